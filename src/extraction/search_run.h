@@ -1,0 +1,37 @@
+// The search run: read every line of the input file, cut it by the extraction template, and write
+// the cut lines to the result file, replacing or appending to it, then optionally ask the shell to
+// show it. Progress and the plain "no input" outcome go to the status line; every other failure is
+// an IoError (or std::bad_alloc) thrown to the caller, with the status line left as the failing step
+// found it.
+#pragma once
+
+#include <string>
+
+#include "extraction/shell.h"
+#include "extraction/status_line.h"
+
+namespace extraction {
+
+struct SearchSettings {
+  std::string inputPath;
+  std::string resultPath;
+  std::string extractionTemplate = "/*\\";
+  std::string delimiter = "/*\\";
+  std::string marker = "%n";
+  bool numbering = false;
+  bool rewrite = false;
+  bool showResult = false;
+};
+
+// Messages 1 to 4 of the run, with the texts it shows until the interface texts replace them.
+struct StatusMessages {
+  std::string found = "Found: ";
+  std::string savedIn = "Save in: ";
+  std::string finished = "Search is finished";
+  std::string noneFound = "0 string found";
+};
+
+void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+               StatusLine& statusLine, Shell& shell);
+
+}  // namespace extraction

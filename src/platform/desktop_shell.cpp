@@ -1,0 +1,53 @@
+#include "platform/desktop_shell.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Starts argv[0] (looked up on PATH when it holds no slash) and has a thread reap it, so the caller
+// never blocks and no zombie outlives the child. Failures to start are ignored, as the shell's
+// answer is.
+void SpawnDetached(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+  std::thread([child] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+void DesktopShell::Open(const std::string& path) {
+  // "--" is not understood by xdg-open, so a name starting with '-' is made relative-explicit.
+  std::string argument = (!path.empty() && path.front() == '-') ? "./" + path : path;
+  SpawnDetached({"xdg-open", argument});
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+void StartProgram(const std::string& path) {
+  // A path with a slash is never searched on PATH.
+  SpawnDetached({path.find('/') == std::string::npos ? "./" + path : path});
+}
+
+}  // namespace platform

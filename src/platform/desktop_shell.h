@@ -1,0 +1,23 @@
+// The desktop's shell on Linux: "open" hands a file to the desktop's chosen program (xdg-open), and a
+// program can be started by its path. Both start the child with an argument vector, never a shell
+// string, do not wait for it, reap it so that no zombie is left, and ignore what it answers.
+#pragma once
+
+#include <string>
+
+#include "extraction/shell.h"
+
+namespace platform {
+
+class DesktopShell final : public extraction::Shell {
+ public:
+  void Open(const std::string& path) override;
+};
+
+// True when `path` is a file (not a folder) that this user may execute.
+bool IsExecutableFile(const std::string& path);
+
+// Starts the program at `path` with no arguments, in the current directory.
+void StartProgram(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "platform/errno_codes.h"
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFileNotFound = 2;
+constexpr int kInvalidFilename = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+
+int CodeForErrno(int errorNumber, PathUse use) {
+  switch (errorNumber) {
+    case ENOENT:
+      return use == PathUse::kCreating ? kInvalidFilename : kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kDiskFull;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+extraction::IoError IoErrorFromErrno(int errorNumber, PathUse use) {
+  if (int code = CodeForErrno(errorNumber, use); code != 0) return extraction::IoError(code);
+  return extraction::IoError(errorNumber, "I/O error " + std::to_string(errorNumber));
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// A file opened for reading raw bytes. Every failure, opening included, is an IoError; the file is
+// closed by its destructor when the caller has not closed it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to `size` bytes into `buffer`; 0 only at the end of the file.
+  std::size_t Read(char* buffer, std::size_t size);
+  // Back to the first byte; false when the file cannot be read twice (a pipe, a terminal).
+  bool Rewind();
+  FileIdentity Identity() const;
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
