@@ -1,6 +1,6 @@
-// The extraction rule: a template split by a delimiter into the prefix and suffix that every line is
-// cut between. Pure byte-string functions; matching is exact, byte for byte, with no locale and no
-// code-page conversion, and neither function can fail.
+// The extraction rule: a template split by a delimiter into the prefix and suffix that every line
+// is cut between. Pure byte-string functions; matching is exact, byte for byte, with no locale and
+// no code-page conversion, and neither function can fail.
 #pragma once
 
 #include <string>
@@ -18,8 +18,8 @@ struct TemplateParts {
 TemplateParts ParseTemplate(std::string_view templ, std::string_view delimiter,
                             std::string_view marker, bool numbering);
 
-// What follows the first `parts.prefix` in `line`, up to the next `parts.suffix`; an empty or absent
-// prefix or suffix leaves that end alone. The result is a view into `line`.
+// What follows the first `parts.prefix` in `line`, up to the next `parts.suffix`; an empty or
+// absent prefix or suffix leaves that end alone. The result is a view into `line`.
 std::string_view TrimLine(std::string_view line, const TemplateParts& parts);
 
 }  // namespace extraction

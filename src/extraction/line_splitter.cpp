@@ -1,0 +1,32 @@
+#include "extraction/line_splitter.h"
+
+namespace extraction {
+
+std::string_view LineSplitter::WithoutCarriageReturns(std::string_view line) {
+  if (line.empty()) return line;
+  const void* found = std::memchr(line.data(), '\r', line.size());
+  if (found == nullptr) return line;
+  std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+  // The usual case, CR LF, needs no copy.
+  if (at + 1 == line.size()) return line.substr(0, at);
+  compacted_.clear();
+  for (char c : line) {
+    if (c != '\r') compacted_.push_back(c);
+  }
+  return compacted_;
+}
+
+void LineSplitter::AppendWithoutCarriageReturns(std::string_view piece) {
+  while (!piece.empty()) {
+    const void* found = std::memchr(piece.data(), '\r', piece.size());
+    if (found == nullptr) {
+      pending_.append(piece);
+      return;
+    }
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+    pending_.append(piece.substr(0, at));
+    piece.remove_prefix(at + 1);
+  }
+}
+
+}  // namespace extraction

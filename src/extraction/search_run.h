@@ -1,8 +1,8 @@
 // The search run: read every line of the input file, cut it by the extraction template, and write
 // the cut lines to the result file, replacing or appending to it, then optionally ask the shell to
 // show it. Progress and the plain "no input" outcome go to the status line; every other failure is
-// an IoError (or std::bad_alloc) thrown to the caller, with the status line left as the failing step
-// found it.
+// an IoError (or std::bad_alloc) thrown to the caller, with the status line left as the failing
+// step found it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// The desktop's shell on Linux: "open" hands a file to the desktop's chosen program (xdg-open), and a
-// program can be started by its path. Both start the child with an argument vector, never a shell
+// The desktop's shell on Linux: "open" hands a file to the desktop's chosen program (xdg-open), and
+// a program can be started by its path. Both start the child with an argument vector, never a shell
 // string, do not wait for it, reap it so that no zombie is left, and ignore what it answers.
 #pragma once
 

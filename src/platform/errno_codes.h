@@ -1,6 +1,6 @@
-// The one table from the system's error numbers to the codes the error report knows. Linux's numbers
-// collide with those codes (EIO is 5, ENETUNREACH 101), so no raw error number ever reaches the
-// message table: an unmapped one is reported as "I/O error N" with its own number.
+// The one table from the system's error numbers to the codes the error report knows. Linux's
+// numbers collide with those codes (EIO is 5, ENETUNREACH 101), so no raw error number ever reaches
+// the message table: an unmapped one is reported as "I/O error N" with its own number.
 #pragma once
 
 #include "extraction/io_error.h"
