@@ -1,1 +1,237 @@
+#include "extraction/search_run.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace extraction {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+class RecordingStatusLine : public StatusLine {
+ public:
+  void SetText(std::string_view text) override { texts.emplace_back(text); }
+  std::vector<std::string> texts;
+};
+
+// Records what it was asked to open, and what the file held at that moment.
+class RecordingShell : public Shell {
+ public:
+  void Open(const std::string& path) override {
+    opened.push_back(path);
+    std::ifstream in(path, std::ios::binary);
+    contentWhenOpened.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> opened;
+  std::string contentWhenOpened;
+};
+
+class SearchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "search-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  void Run(const SearchSettings& settings) { RunSearch(settings, messages_, status_, shell_); }
+
+  SearchSettings Settings(const std::string& templ = "/*\\", bool rewrite = false) const {
+    SearchSettings settings;
+    settings.inputPath = PathOf("in.txt");
+    settings.resultPath = PathOf("out.txt");
+    settings.extractionTemplate = templ;
+    settings.rewrite = rewrite;
+    return settings;
+  }
+
+  fs::path dir_;
+  StatusMessages messages_;
+  RecordingStatusLine status_;
+  RecordingShell shell_;
+};
+
+struct FileCase {
+  const char* name;
+  std::string input;
+  std::string templ;
+  bool rewrite;
+  std::optional<std::string> resultBefore;
+  std::string resultAfter;
+};
+
+TEST_F(SearchRunTest, WritesCutLinesByteForByte) {
+  const FileCase cases[] = {
+      {"no final line end", "a\r\nb", "/*\\", true, {}, "a\r\nb\r\n"},
+      {"LF and empty lines", "a\n\nb\r\n", "/*\\", true, {}, "a\r\n\r\nb\r\n"},
+      {"lone CR dropped", "a\rb\n", "/*\\", true, {}, "ab\r\n"},
+      {"end mark ends the input",
+       "abc\x1a"
+       "def\r\nghi\r\n",
+       "/*\\",
+       true,
+       {},
+       "abc\r\n"},
+      {"NUL is an ordinary byte",
+       "a\x00"
+       "b\n"s,
+       "/*\\",
+       true,
+       {},
+       "a\x00"
+       "b\r\n"s},
+      {"cut by the template",
+       "C:\\data\\notes.txt\r\nno prefix here.txt\r\n.txt C:\\data\\a.txt\r\n",
+       "C:\\data\\/*\\.txt",
+       true,
+       {},
+       "notes\r\nno prefix here\r\na\r\n"},
+      {"rewrite empties an existing result", "x\n", "/*\\", true, "old\r\nlines\r\n", "x\r\n"},
+      {"append after a line end", "a\nb\n", "/*\\", false, "x\r\n", "x\r\na\r\nb\r\n"},
+      {"append joins a last line without line end", "a\n", "/*\\", false, "x", "xa\r\n"},
+      {"append creates a missing result", "a\n", "/*\\", false, {}, "a\r\n"},
+      {"empty input, rewrite: empty result", "", "/*\\", true, "x\r\n", ""},
+      {"empty input, append: result unchanged", "", "/*\\", false, "x\r\n", "x\r\n"},
+      {"empty input, no result yet: an empty one", "", "/*\\", false, {}, ""},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(PathOf("out.txt"));
+    WriteFile(PathOf("in.txt"), c.input);
+    if (c.resultBefore) WriteFile(PathOf("out.txt"), *c.resultBefore);
+    status_.texts.clear();
+    Run(Settings(c.templ, c.rewrite));
+    ASSERT_TRUE(fs::exists(PathOf("out.txt")));
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), c.resultAfter);
+    EXPECT_EQ(status_.texts.back(), "Search is finished");
+  }
+}
+
+TEST_F(SearchRunTest, MissingInputLeavesTheResultAlone) {
+  fs::create_directory(PathOf("folder"));
+  for (const std::string& input : {PathOf("missing.txt"), ""s, PathOf("folder")}) {
+    SCOPED_TRACE(input);
+    status_.texts.clear();
+    SearchSettings settings = Settings("/*\\", true);
+    settings.inputPath = input;
+    settings.showResult = true;
+    Run(settings);
+    EXPECT_EQ(status_.texts, (std::vector<std::string>{"", "0 string found"}));
+    EXPECT_FALSE(fs::exists(PathOf("out.txt")));
+    EXPECT_TRUE(shell_.opened.empty());
+  }
+}
+
+TEST_F(SearchRunTest, ReportsWithTheGivenMessages) {
+  WriteFile(PathOf("in.txt"), "a\n");
+  messages_ = {"Gefunden: ", "Gespeichert in: ", "Fertig", "Nichts"};
+  Run(Settings());
+  EXPECT_EQ(status_.texts, (std::vector<std::string>{
+                               "", "Fertig", "Gespeichert in: " + PathOf("out.txt"), "Fertig"}));
+  status_.texts.clear();
+  SearchSettings settings = Settings();
+  settings.inputPath = PathOf("missing.txt");
+  Run(settings);
+  EXPECT_EQ(status_.texts.back(), "Nichts");
+}
+
+TEST_F(SearchRunTest, SameFileAppendReadsOnlyTheOldLines) {
+  WriteFile(PathOf("in.txt"), "C:\\data\\a.txt\r\nC:\\data\\b.txt\r\n");
+  SearchSettings settings = Settings("C:\\data\\/*\\.txt", false);
+  settings.resultPath = settings.inputPath;
+  Run(settings);
+  EXPECT_EQ(ReadFile(PathOf("in.txt")), "C:\\data\\a.txt\r\nC:\\data\\b.txt\r\na\r\nb\r\n");
+  Run(settings);
+  EXPECT_EQ(ReadFile(PathOf("in.txt")),
+            "C:\\data\\a.txt\r\nC:\\data\\b.txt\r\na\r\nb\r\na\r\nb\r\na\r\nb\r\n");
+}
+
+TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
+  const std::string input = PathOf("in.txt");
+  WriteFile(input, "key=1\nkey=2\n");
+  fs::permissions(input, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(input, PathOf("link.txt"));
+  fs::create_hard_link(input, PathOf("hard.txt"));
+  for (const std::string& result : {input, PathOf("link.txt")}) {
+    SCOPED_TRACE(result);
+    WriteFile(input, "key=1\nkey=2\n");
+    SearchSettings settings = Settings("key=/*\\", true);
+    settings.resultPath = result;
+    Run(settings);
+    EXPECT_EQ(ReadFile(input), "1\r\n2\r\n");
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.txt")));
+    EXPECT_EQ(fs::status(input).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"hard.txt", "in.txt", "link.txt"}));
+  }
+}
+
+TEST_F(SearchRunTest, ShowsTheResultOnlyWhenAskedAndAfterItIsComplete) {
+  WriteFile(PathOf("in.txt"), "a\nb\n");
+  Run(Settings());
+  EXPECT_TRUE(shell_.opened.empty());
+  SearchSettings settings = Settings("/*\\", true);
+  settings.showResult = true;
+  Run(settings);
+  EXPECT_EQ(shell_.opened, (std::vector<std::string>{PathOf("out.txt")}));
+  EXPECT_EQ(shell_.contentWhenOpened, "a\r\nb\r\n");
+}
+
+TEST_F(SearchRunTest, LinesAcrossReadChunks) {
+  // Long enough for many reads, with lines of every length around the chunk boundaries.
+  std::string input;
+  std::string expected;
+  for (int i = 0; input.size() < (std::size_t{5} << 20); ++i) {
+    std::string name(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    input += "C:\\data\\" + name + std::to_string(i) + ".txt" + (i % 3 ? "\r\n" : "\n");
+    expected += name + std::to_string(i) + "\r\n";
+  }
+  input += std::string(3 << 20, 'z') + "\r\n";
+  expected += std::string(3 << 20, 'z') + "\r\n";
+  WriteFile(PathOf("in.txt"), input);
+  Run(Settings("C:\\data\\/*\\.txt", true));
+  EXPECT_TRUE(ReadFile(PathOf("out.txt")) == expected);
+}
+
+TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    WriteFile(fifo,
+              "map(a)\r\nmap(b)\x1a"
+              "map(c)\r\n");
+  });
+  SearchSettings settings = Settings("map(/*\\)", true);
+  settings.inputPath = fifo;
+  Run(settings);
+  writer.join();
+  EXPECT_EQ(ReadFile(PathOf("out.txt")), "a\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace extraction
