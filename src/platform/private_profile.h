@@ -2,10 +2,9 @@
 // "language.ini" written for that platform reads the same here. The parsing works on bytes it is
 // handed; ReadProfileFile is the only part that touches the disk. The rules it follows:
 //  - lines: CR LF, LF alone and CR alone each end a line; blank and whitespace-only lines are
-//  skipped;
-//  - blanks: space, tab and vertical tab are trimmed at both ends of a line, inside the brackets of
-//  a
-//    header, around a key and around a value; inner blanks stay;
+//    skipped;
+//  - blanks: space, tab and vertical tab are trimmed at both ends of a line, inside the brackets
+//    of a header, around a key and around a value; inner blanks stay;
 //  - comments: a line whose first non-blank is ';' is a comment; ';' anywhere else is data, and so
 //    is '#';
 //  - headers: a line whose first non-blank is '[' names a section that runs to the first ']' (or to
