@@ -58,15 +58,17 @@ cat "$input" >/dev/null
 sed_script='s/\r//g; s/C:\\data\\/\n/; s/^[^\n]*\n//; s/\.txt/\n/; s/\n.*$//; s/$/\r/'
 
 best_ns=0
+median_ns=0
 peak_kib=0
 
 # measure NAME REPS RESULT STDOUT COMMAND...: runs COMMAND REPS times with stdout to STDOUT, each
-# time with RESULT removed first and no dirty pages left from the run before, keeping the best wall
-# time and the highest peak resident set.
+# time with RESULT removed first and no dirty pages left from the run before, and sets the median
+# and best wall time and the highest peak resident set. The median is what gets compared: writing a
+# gigabyte into the page cache now and then takes twice as long for reasons outside the program.
 measure() {
   local name=$1 count=$2 result=$3 stdout=$4
   shift 4
-  best_ns=0
+  local times=()
   peak_kib=0
   local rep start end elapsed rss
   for ((rep = 1; rep <= count; rep++)); do
@@ -80,19 +82,24 @@ measure() {
     end=$(date +%s%N)
     elapsed=$((end - start))
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$time_log")
-    printf '  %-6s run %d: %6.3f s, %7.1f MiB peak\n' "$name" "$rep" \
+    printf '  %-6s run %d: %6.3f s, %7.1f MiB peak\n' "$name" $((rep + ${rep_offset:-0})) \
       "$(awk -v n="$elapsed" 'BEGIN {print n / 1e9}')" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
-    if ((best_ns == 0 || elapsed < best_ns)); then best_ns=$elapsed; fi
+    times+=("$elapsed")
     if ((rss > peak_kib)); then peak_kib=$rss; fi
   done
+  mapfile -t times < <(printf '%s\n' "${times[@]}" | sort -n)
+  best_ns=${times[0]}
+  median_ns=${times[$((count / 2))]}
 }
 
-echo "timing (best of $reps; sed best of $sed_reps) on $(nproc) CPUs ..."
+echo "timing ($reps runs each, sed $sed_reps) on $(nproc) CPUs ..."
+# GNU cat copies with copy_file_range, inside the kernel, so it is a floor no program that reads
+# the bytes into its own memory can reach.
 measure cat "$reps" "$out_cat" "$out_cat" cat "$input"
-cat_ns=$best_ns cat_kib=$peak_kib
+cat_ns=$median_ns cat_best=$best_ns cat_kib=$peak_kib
 # The driver writes the result itself; its stdout stays empty.
 measure driver "$reps" "$out_driver" /dev/null "$driver" "$input" "$out_driver" "$template"
-driver_ns=$best_ns driver_kib=$peak_kib
+driver_ns=$median_ns driver_best=$best_ns driver_kib=$peak_kib
 
 measure sed 1 "$out_sed" "$out_sed" sed -e "$sed_script" "$input"
 sed_ns=$best_ns sed_kib=$peak_kib
@@ -108,21 +115,22 @@ if ! cmp_out=$(cmp "$out_driver" "$out_sed" 2>&1); then
 fi
 echo "  driver and sed results are byte-identical ($(stat -c %s "$out_driver") bytes)"
 if ((sed_reps > 1)); then
-  measure sed $((sed_reps - 1)) "$out_sed" "$out_sed" sed -e "$sed_script" "$input"
+  rep_offset=1 measure sed $((sed_reps - 1)) "$out_sed" "$out_sed" sed -e "$sed_script" "$input"
   if ((best_ns < sed_ns)); then sed_ns=$best_ns; fi
   if ((peak_kib > sed_kib)); then sed_kib=$peak_kib; fi
 fi
 
 longest=$(awk '{ if (length($0) > n) n = length($0) } END {print n}' "$input")
-awk -v size="$size" -v longest="$longest" \
-  -v c="$cat_ns" -v d="$driver_ns" -v s="$sed_ns" \
+awk -v size="$size" -v longest="$longest" -v reps="$reps" -v sed_reps="$sed_reps" \
+  -v c="$cat_ns" -v cb="$cat_best" -v d="$driver_ns" -v db="$driver_best" -v s="$sed_ns" \
   -v ck="$cat_kib" -v dk="$driver_kib" -v sk="$sed_kib" 'BEGIN {
   mib = 1024 * 1024
   printf "\n%d MiB input, longest line %d bytes, template C:\\data\\/*\\.txt\n", size / mib, longest
-  printf "%-8s %9s %10s %12s\n", "", "wall (s)", "MiB/s", "peak RSS"
-  printf "%-8s %9.3f %10.0f %8.1f MiB\n", "cat", c / 1e9, size / mib / (c / 1e9), ck / 1024
-  printf "%-8s %9.3f %10.0f %8.1f MiB\n", "driver", d / 1e9, size / mib / (d / 1e9), dk / 1024
-  printf "%-8s %9.3f %10.0f %8.1f MiB\n", "sed", s / 1e9, size / mib / (s / 1e9), sk / 1024
+  printf "wall times: median of %d runs (best in brackets); sed: best of %d\n", reps, sed_reps
+  printf "%-8s %9s %9s %8s %12s\n", "", "wall (s)", "(best)", "MiB/s", "peak RSS"
+  printf "%-8s %9.3f %9.3f %8.0f %8.1f MiB\n", "cat", c / 1e9, cb / 1e9, size / mib / (c / 1e9), ck / 1024
+  printf "%-8s %9.3f %9.3f %8.0f %8.1f MiB\n", "driver", d / 1e9, db / 1e9, size / mib / (d / 1e9), dk / 1024
+  printf "%-8s %9.3f %9s %8.0f %8.1f MiB\n", "sed", s / 1e9, "", size / mib / (s / 1e9), sk / 1024
   printf "\ndriver / cat = %.2f  (target <= 1.5, stretch 1.2)\n", d / c
   printf "sed / driver = %.1f  (target >= 30)\n", s / d
   printf "driver peak  = %.1f MiB  (target <= 64 MiB plus the longest line)\n", dk / 1024
