@@ -1,6 +1,7 @@
 #include "extraction/extraction_rule.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace extraction {
 
@@ -9,9 +10,20 @@ namespace {
 // Positions count from 1 and 0 means "not found", so that the steps of the rule read as they are
 // usually stated. An empty needle is never found.
 std::size_t Find(std::string_view needle, std::string_view text) {
-  if (needle.empty()) return 0;
-  std::size_t at = text.find(needle);
-  return at == std::string_view::npos ? 0 : at + 1;
+  if (needle.empty() || needle.size() > text.size()) return 0;
+  // Runs once or twice for every line of a file: memchr finds candidates for the first byte, and
+  // the rest, usually a few bytes, is compared in place rather than through a call.
+  const char* start = text.data();
+  const char* lastCandidate = start + (text.size() - needle.size());
+  for (const char* at = start; at <= lastCandidate; ++at) {
+    at = static_cast<const char*>(
+        std::memchr(at, needle.front(), static_cast<std::size_t>(lastCandidate - at) + 1));
+    if (at == nullptr) return 0;
+    std::size_t matched = 1;
+    while (matched < needle.size() && at[matched] == needle[matched]) ++matched;
+    if (matched == needle.size()) return static_cast<std::size_t>(at - start) + 1;
+  }
+  return 0;
 }
 
 // Drops everything up to and including an occurrence of `needle` found at `position`.

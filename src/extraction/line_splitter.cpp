@@ -16,6 +16,19 @@ std::string_view LineSplitter::WithoutCarriageReturns(std::string_view line) {
   return compacted_;
 }
 
+bool LineSplitter::HasCarriageReturnInsideALine(std::string_view chunk) {
+  // A CR in the last byte may or may not start a CR LF in the next chunk: counted as inside.
+  if (chunk.empty()) return false;
+  if (chunk.back() == '\r') return true;
+  const char* bytes = chunk.data();
+  // Branch-free, so that the compiler can test many bytes at once.
+  unsigned char found = 0;
+  for (std::size_t i = 0; i + 1 < chunk.size(); ++i) {
+    found |= static_cast<unsigned char>((bytes[i] == '\r') & (bytes[i + 1] != '\n'));
+  }
+  return found != 0;
+}
+
 void LineSplitter::AppendWithoutCarriageReturns(std::string_view piece) {
   while (!piece.empty()) {
     const void* found = std::memchr(piece.data(), '\r', piece.size());

@@ -31,6 +31,7 @@ class LineSplitter {
 
  private:
   std::string_view WithoutCarriageReturns(std::string_view line);
+  static bool HasCarriageReturnInsideALine(std::string_view chunk);
   void AppendWithoutCarriageReturns(std::string_view piece);
 
   std::string pending_;    // the part of a line that began in an earlier chunk, CRs dropped
@@ -48,6 +49,8 @@ bool LineSplitter::Feed(std::string_view chunk, OnLine&& onLine) {
         chunk.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data()));
     ended_ = true;
   }
+  // Most files end their lines in LF or CR LF only; for those a line needs no search for CRs.
+  const bool crInside = HasCarriageReturnInsideALine(chunk);
   while (!chunk.empty()) {
     const void* lineFeed = std::memchr(chunk.data(), '\n', chunk.size());
     if (lineFeed == nullptr) {
@@ -63,8 +66,11 @@ bool LineSplitter::Feed(std::string_view chunk, OnLine&& onLine) {
       onLine(std::string_view(pending_));
       pending_.clear();
       midLine_ = false;
-    } else {
+    } else if (crInside) {
       onLine(WithoutCarriageReturns(line));
+    } else {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      onLine(line);
     }
     chunk.remove_prefix(length + 1);
   }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +22,22 @@ constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
 constexpr std::size_t kStatusLimit = 4096;
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Page-aligned memory for the chunks that cross the system boundary: copying file data to and from
+// unaligned memory is several times slower on common processors.
+class ChunkBuffer {
+ public:
+  static constexpr std::align_val_t kAlignment{4096};
+  explicit ChunkBuffer(std::size_t size)
+      : bytes_(static_cast<char*>(::operator new[](size, kAlignment))) {}
+  ~ChunkBuffer() { ::operator delete[](bytes_, kAlignment); }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  char* get() const { return bytes_; }
+
+ private:
+  char* bytes_;
+};
+
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
   text.append(detail.substr(0, kStatusLimit - text.size()));
@@ -35,62 +51,71 @@ struct CheckedInput {
   std::optional<std::string> bytes;
 };
 
-// Remembers the last line handed out, as cheaply as possible: a view while it lies in the chunk
-// being read, a copy (cut to what a status can show) before that chunk is overwritten.
-class LastLine {
+// Follows, chunk by chunk, the last complete line of the input, which a failing read reports. Only
+// the bytes around the last line end of a chunk are looked at, not every line.
+class LastLineTracker {
  public:
-  void Saw(std::string_view line, std::string_view chunk) {
-    if (line.data() >= chunk.data() && line.data() + line.size() <= chunk.data() + chunk.size()) {
-      view_ = line;
-    } else {
-      Keep(line);
+  void Follow(std::string_view chunk) {
+    // memchr first: a chunk with no line end at all is not searched backwards byte by byte.
+    if (std::memchr(chunk.data(), '\n', chunk.size()) == nullptr) {
+      AppendShown(current_, chunk);
+      return;
     }
+    std::size_t lastEnd = chunk.rfind('\n');
+    std::string_view before = chunk.substr(0, lastEnd);
+    std::size_t previousEnd = before.rfind('\n');
+    if (previousEnd == std::string_view::npos) {
+      last_.swap(current_);
+      AppendShown(last_, before);
+    } else {
+      last_.clear();
+      AppendShown(last_, before.substr(previousEnd + 1));
+    }
+    current_.clear();
+    AppendShown(current_, chunk.substr(lastEnd + 1));
     seen_ = true;
   }
-  // Called before the chunk that a view may point into is overwritten.
-  void Settle() {
-    if (view_.data() != nullptr) Keep(view_);
+  std::string Status(const StatusMessages& messages) const {
+    return seen_ ? StatusText(messages.found, last_) : std::string();
   }
-  bool seen() const { return seen_; }
-  const std::string& text() const { return copy_; }
 
  private:
-  void Keep(std::string_view line) {
-    copy_.assign(line.substr(0, kStatusLimit));
-    view_ = {};
+  // CRs are no part of a line, and no more than a status can show is kept.
+  static void AppendShown(std::string& line, std::string_view piece) {
+    for (char c : piece.substr(0, kStatusLimit)) {
+      if (line.size() == kStatusLimit) return;
+      if (c != '\r') line.push_back(c);
+    }
   }
-  std::string_view view_;
-  std::string copy_;
+  std::string last_;
+  std::string current_;
   bool seen_ = false;
 };
 
 // Reads the whole input once before the result is touched, so that a read failure leaves the result
-// as it was and both paths may name the same file.
+// as it was and both paths may name the same file. Only the end-of-file mark is looked for here.
 CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMessages& messages,
                         StatusLine& statusLine) {
   CheckedInput checked;
-  bool rereadable = input.Rewind();
-  if (!rereadable) checked.bytes.emplace();
-  LineSplitter splitter;
-  LastLine lastLine;
+  if (!input.Rewind()) checked.bytes.emplace();
+  LastLineTracker lastLine;
   for (;;) {
-    lastLine.Settle();
     std::size_t got = 0;
     try {
       got = input.Read(chunk, kChunkSize);
     } catch (...) {
-      statusLine.SetText(lastLine.seen() ? StatusText(messages.found, lastLine.text()) : "");
+      statusLine.SetText(lastLine.Status(messages));
       throw;
     }
     if (got == 0) break;
     std::string_view bytes(chunk, got);
-    bool goesOn = splitter.Feed(bytes, [&](std::string_view line) { lastLine.Saw(line, bytes); });
-    if (!goesOn) {
-      bytes = bytes.substr(0, bytes.find(LineSplitter::kEndOfFileMark));
-    }
+    const void* mark = std::memchr(chunk, LineSplitter::kEndOfFileMark, got);
+    if (mark != nullptr)
+      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - chunk));
+    lastLine.Follow(bytes);
     checked.length += bytes.size();
     if (checked.bytes) checked.bytes->append(bytes);
-    if (!goesOn) break;
+    if (mark != nullptr) break;
   }
   return checked;
 }
@@ -98,12 +123,10 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
 // Collects cut lines into large writes.
 class ResultWriter {
  public:
-  explicit ResultWriter(platform::ResultFile& file) : file_(file) {
-    buffer_.reserve(kOutputCapacity);
-  }
+  explicit ResultWriter(platform::ResultFile& file) : file_(file), buffer_(kOutputCapacity) {}
 
   void WriteLine(std::string_view line) {
-    if (buffer_.size() + line.size() + kLineEnd.size() > kOutputCapacity) {
+    if (used_ + line.size() + kLineEnd.size() > kOutputCapacity) {
       Flush();
       if (line.size() + kLineEnd.size() > kOutputCapacity) {
         file_.Write(line);
@@ -111,18 +134,23 @@ class ResultWriter {
         return;
       }
     }
-    buffer_.append(line);
-    buffer_.append(kLineEnd);
+    Append(line);
+    Append(kLineEnd);
   }
 
   void Flush() {
-    file_.Write(buffer_);
-    buffer_.clear();
+    file_.Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
 
  private:
+  void Append(std::string_view bytes) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
   platform::ResultFile& file_;
-  std::string buffer_;
+  ChunkBuffer buffer_;
+  std::size_t used_ = 0;
 };
 
 // Reads the input's first `checked.length` bytes again and writes every line cut by `parts`. In
@@ -170,7 +198,7 @@ void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
     return;
   }
   platform::InputFile input(settings.inputPath);
-  auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  ChunkBuffer chunk(kChunkSize);
   CheckedInput checked = CheckInput(input, chunk.get(), messages, statusLine);
   statusLine.SetText(messages.finished);
 
