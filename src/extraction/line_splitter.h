@@ -28,6 +28,8 @@ class LineSplitter {
   void Finish(OnLine&& onLine);
 
   bool ended() const { return ended_; }
+  // Whether a line has begun that no line end has finished yet.
+  bool midLine() const { return midLine_; }
 
  private:
   std::string_view WithoutCarriageReturns(std::string_view line);

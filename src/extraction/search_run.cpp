@@ -1,11 +1,13 @@
 #include "extraction/search_run.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string_view>
 
+#include "extraction/chunk_buffer.h"
+#include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/line_splitter.h"
 #include "platform/file_system.h"
@@ -17,26 +19,8 @@ namespace extraction {
 namespace {
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
 // A label shows no more than this, and a gigabyte-long line must not reach the window.
 constexpr std::size_t kStatusLimit = 4096;
-constexpr std::string_view kLineEnd = "\r\n";
-
-// Page-aligned memory for the chunks that cross the system boundary: copying file data to and from
-// unaligned memory is several times slower on common processors.
-class ChunkBuffer {
- public:
-  static constexpr std::align_val_t kAlignment{4096};
-  explicit ChunkBuffer(std::size_t size)
-      : bytes_(static_cast<char*>(::operator new[](size, kAlignment))) {}
-  ~ChunkBuffer() { ::operator delete[](bytes_, kAlignment); }
-  ChunkBuffer(const ChunkBuffer&) = delete;
-  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-  char* get() const { return bytes_; }
-
- private:
-  char* bytes_;
-};
 
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
@@ -120,64 +104,6 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
   return checked;
 }
 
-// Collects cut lines into large writes.
-class ResultWriter {
- public:
-  explicit ResultWriter(platform::ResultFile& file) : file_(file), buffer_(kOutputCapacity) {}
-
-  void WriteLine(std::string_view line) {
-    if (used_ + line.size() + kLineEnd.size() > kOutputCapacity) {
-      Flush();
-      if (line.size() + kLineEnd.size() > kOutputCapacity) {
-        file_.Write(line);
-        file_.Write(kLineEnd);
-        return;
-      }
-    }
-    Append(line);
-    Append(kLineEnd);
-  }
-
-  void Flush() {
-    file_.Write(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
-
- private:
-  void Append(std::string_view bytes) {
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  platform::ResultFile& file_;
-  ChunkBuffer buffer_;
-  std::size_t used_ = 0;
-};
-
-// Reads the input's first `checked.length` bytes again and writes every line cut by `parts`. In
-// append mode on the same file, the lines written meanwhile lie beyond that length and are not
-// read.
-void WriteCutLines(platform::InputFile& input, const CheckedInput& checked, char* chunk,
-                   const TemplateParts& parts, platform::ResultFile& result) {
-  ResultWriter writer(result);
-  LineSplitter splitter;
-  auto writeCut = [&](std::string_view line) { writer.WriteLine(TrimLine(line, parts)); };
-  if (checked.bytes) {
-    splitter.Feed(*checked.bytes, writeCut);
-  } else {
-    input.Rewind();
-    unsigned long long left = checked.length;
-    while (left > 0) {
-      std::size_t want = left < kChunkSize ? static_cast<std::size_t>(left) : kChunkSize;
-      std::size_t got = input.Read(chunk, want);
-      if (got == 0) break;  // the file shrank since it was checked: write what is there
-      left -= got;
-      splitter.Feed(std::string_view(chunk, got), writeCut);
-    }
-  }
-  splitter.Finish(writeCut);
-  writer.Flush();
-}
-
 platform::ResultMode ResultModeFor(const SearchSettings& settings,
                                    const platform::InputFile& input) {
   if (!settings.rewrite) return platform::ResultMode::kAppend;
@@ -206,7 +132,20 @@ void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
   statusLine.SetText(StatusText(messages.savedIn, settings.resultPath));
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
-  WriteCutLines(input, checked, chunk.get(), parts, result);
+  ReadAt readAt;
+  if (checked.bytes) {
+    readAt = [&bytes = *checked.bytes](unsigned long long offset, char* buffer, std::size_t size) {
+      std::size_t count =
+          std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(offset));
+      std::memcpy(buffer, bytes.data() + offset, count);
+      return count;
+    };
+  } else {
+    readAt = [&input](unsigned long long offset, char* buffer, std::size_t size) {
+      return input.ReadAt(offset, buffer, size);
+    };
+  }
+  WriteCutLines(readAt, checked.length, parts, result);
   result.Close();
   input.Close();
 

@@ -38,6 +38,14 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   }
 }
 
+std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw IoErrorFromErrno(errno);
+  }
+}
+
 bool InputFile::Rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
 
 FileIdentity InputFile::Identity() const {

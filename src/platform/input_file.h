@@ -18,6 +18,8 @@ class InputFile {
 
   // Up to `size` bytes into `buffer`; 0 only at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
+  // Up to `size` bytes from `offset`, leaving the reading position alone; safe on several threads.
+  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
   // Back to the first byte; false when the file cannot be read twice (a pipe, a terminal).
   bool Rewind();
   FileIdentity Identity() const;

@@ -218,6 +218,23 @@ TEST_F(SearchRunTest, LinesAcrossReadChunks) {
   EXPECT_TRUE(ReadFile(PathOf("out.txt")) == expected);
 }
 
+TEST_F(SearchRunTest, LineEndsAroundMebibyteBoundaries) {
+  // The input is read and cut in pieces of a mebibyte; every way a line end can fall around the
+  // seam must give the same lines.
+  for (std::size_t seam : {std::size_t{1} << 20, std::size_t{2} << 20}) {
+    for (std::size_t at = seam - 3; at <= seam + 1; ++at) {
+      for (const std::string& lineEnd : {"\n"s, "\r\n"s, "\r\r\n"s}) {
+        SCOPED_TRACE("line end at " + std::to_string(at) + ", " + std::to_string(lineEnd.size()));
+        std::string filler(at, 'x');
+        filler.replace(0, 8, "C:\\data\\");
+        WriteFile(PathOf("in.txt"), filler + lineEnd + "C:\\data\\b.txt" + lineEnd + "tail");
+        Run(Settings("C:\\data\\/*\\.txt", true));
+        EXPECT_TRUE(ReadFile(PathOf("out.txt")) == filler.substr(8) + "\r\nb\r\ntail\r\n");
+      }
+    }
+  }
+}
+
 TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
