@@ -1,1 +1,597 @@
+// Every kind of input and output failure, provoked for real rather than simulated: the run must
+// stop with the right code and message, leave the status text of the step that failed, and leave
+// the user's files as they were. Limits and lost privileges are applied in forked children only, so
+// they never reach this process.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "extraction/io_error.h"
+#include "extraction/search_run.h"
+
+extern char** environ;
+
+namespace extraction {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInput = "alpha\nbeta\ngamma\n";
+constexpr const char* kFinished = "Search is finished";
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// How a run ended: the error it raised, the status text it left, and whether it asked the shell to
+// show anything.
+struct Outcome {
+  bool threw = false;
+  int code = 0;
+  std::string message;
+  std::string status;
+  int shellOpens = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+  if (outcome.threw) {
+    *os << "IoError " << outcome.code << " \"" << outcome.message << "\"";
+  } else {
+    *os << "no error";
+  }
+  *os << ", status \"" << outcome.status << "\", " << outcome.shellOpens << " shell opens";
+}
+
+Outcome Failure(int code, const std::string& message, const std::string& status) {
+  return {true, code, message, status, 0};
+}
+
+class LastTextStatusLine : public StatusLine {
+ public:
+  void SetText(std::string_view text) override { text_.assign(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class CountingShell : public Shell {
+ public:
+  void Open(const std::string&) override { ++opens_; }
+  int opens() const { return opens_; }
+
+ private:
+  int opens_ = 0;
+};
+
+Outcome RunCatching(const SearchSettings& settings) {
+  LastTextStatusLine status;
+  CountingShell shell;
+  Outcome outcome;
+  try {
+    RunSearch(settings, StatusMessages{}, status, shell);
+  } catch (const IoError& error) {
+    outcome.threw = true;
+    outcome.code = error.code();
+    outcome.message = error.what();
+  }
+  outcome.status = status.text();
+  outcome.shellOpens = shell.opens();
+  return outcome;
+}
+
+// Showing is on everywhere: a run that fails must never get as far as asking the shell.
+SearchSettings Settings(const fs::path& input, const std::string& result, bool rewrite) {
+  SearchSettings settings;
+  settings.inputPath = input.string();
+  settings.resultPath = result;
+  settings.rewrite = rewrite;
+  settings.showResult = true;
+  return settings;
+}
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Narrows what a child process may do before its run; returns why that could not be done.
+using Narrowing = std::function<std::optional<std::string>()>;
+
+struct ChildRun {
+  std::optional<std::string> skipReason;
+  Outcome outcome;
+};
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> fields;
+  std::istringstream in(text);
+  for (std::string field; std::getline(in, field, separator);) fields.push_back(field);
+  return fields;
+}
+
+// The child reports back through a pipe opened before the fork, because after narrowing it may be
+// unable to open anything, and a limit on file sizes does not apply to pipes.
+ChildRun RunInChild(const Narrowing& narrow, const SearchSettings& settings) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {ErrnoText("pipe"), {}};
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return {ErrnoText("fork"), {}};
+  }
+  if (child == 0) {
+    ::close(ends[0]);
+    // Nothing may leave this block: the child must never go on to run the parent's other tests.
+    try {
+      // A run that fails before writing anything, done before narrowing: the undefined-behaviour
+      // checker verifies each dynamic type on its first use and needs a free descriptor to do so.
+      SearchSettings warmUp;
+      warmUp.inputPath = "/dev/null";
+      RunCatching(warmUp);
+      std::string report;
+      if (std::optional<std::string> reason = narrow()) {
+        report = "skip" + std::string(1, '\0') + *reason;
+      } else {
+        Outcome outcome = RunCatching(settings);
+        report = "ran" + std::string(1, '\0') + (outcome.threw ? "1" : "0") + '\0' +
+                 std::to_string(outcome.code) + '\0' + outcome.message + '\0' + outcome.status +
+                 '\0' + std::to_string(outcome.shellOpens);
+      }
+      WriteAll(ends[1], report);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "the run in the child threw: %s\n", error.what());
+      ::_exit(3);
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string report;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    report.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::vector<std::string> fields = SplitAt(report, '\0');
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fields.empty()) {
+    ADD_FAILURE() << "the child running the search did not finish normally (wait status " << status
+                  << ")";
+    return {};
+  }
+  if (fields[0] == "skip" && fields.size() == 2) return {fields[1], {}};
+  if (fields[0] != "ran" || fields.size() != 6) {
+    ADD_FAILURE() << "unreadable report from the child";
+    return {};
+  }
+  return {std::nullopt,
+          {fields[1] == "1", std::stoi(fields[2]), fields[3], fields[4], std::stoi(fields[5])}};
+}
+
+class SearchRunFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "search-run-failure-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    // Canonical, so that a tracer filtering by path recognises the input however it is opened.
+    dir_ = fs::canonical(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A fresh folder per table row, holding the usual input.
+  fs::path NewFolder() {
+    fs::path folder = dir_ / ("row" + std::to_string(rows_++));
+    fs::create_directory(folder);
+    WriteFile(folder / "in.txt", kInput);
+    return folder;
+  }
+
+  static void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // Every entry under `folder` with its permissions and bytes (a link: its target), so that one
+  // comparison shows a failed run changed nothing and left nothing behind.
+  static std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    AddToSnapshot(folder, "", entries);
+    return entries;
+  }
+  // By hand rather than by recursive_directory_iterator, which stumbles on a link to itself.
+  static void AddToSnapshot(const fs::path& folder, const std::string& prefix,
+                            std::map<std::string, std::string>& entries) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      std::string name = prefix + entry.path().filename().string();
+      fs::file_status status = entry.symlink_status();
+      std::string mode = std::to_string(static_cast<unsigned>(status.permissions())) + " ";
+      if (fs::is_symlink(status)) {
+        entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+      } else if (fs::is_directory(status)) {
+        entries[name] = mode + "folder";
+        AddToSnapshot(entry.path(), name + "/", entries);
+      } else {
+        entries[name] = mode + ReadFile(entry.path());
+      }
+    }
+  }
+
+  fs::path dir_;
+  int rows_ = 0;
+};
+
+TEST_F(SearchRunFailureTest, ResultThatCannotBeOpened) {
+  struct Case {
+    const char* name;
+    // Makes what the row needs beside the input and returns the result path.
+    std::string (*prepare)(const fs::path& folder);
+    bool rewrite;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"folder as result, appending",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "out");
+         return (folder / "out").string();
+       },
+       false, 5, "File access denied"},
+      {"folder as result, rewriting",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "out");
+         return (folder / "out").string();
+       },
+       true, 5, "File access denied"},
+      {"missing folder on the way",
+       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
+       "Invalid filename"},
+      {"missing folder on the way, rewriting",
+       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
+       "Invalid filename"},
+      {"a file used as a folder",
+       [](const fs::path& folder) { return (folder / "in.txt" / "out.txt").string(); }, false, 3,
+       "Invalid filename"},
+      {"name longer than 255 bytes",
+       [](const fs::path& folder) { return (folder / std::string(256, 'n')).string(); }, true, 3,
+       "Invalid filename"},
+      {"path longer than the system takes",
+       [](const fs::path& folder) {
+         std::string path = folder.string();
+         while (path.size() <= 4096) path += "/a";
+         return path;
+       },
+       false, 3, "Invalid filename"},
+      {"link that leads to itself",
+       [](const fs::path& folder) {
+         fs::create_symlink("loop", folder / "loop");
+         return (folder / "loop").string();
+       },
+       false, 3, "Invalid filename"},
+      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
+       "Invalid filename"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    std::string result = c.prepare(folder);
+    std::map<std::string, std::string> before = Snapshot(folder);
+    EXPECT_EQ(RunCatching(Settings(folder / "in.txt", result, c.rewrite)),
+              Failure(c.code, c.message, kFinished));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+TEST_F(SearchRunFailureTest, DeviceWithNoSpaceLeft) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
+  for (bool rewrite : {false, true}) {
+    SCOPED_TRACE(rewrite ? "rewriting" : "appending");
+    fs::path folder = NewFolder();
+    EXPECT_EQ(RunCatching(Settings(folder / "in.txt", "/dev/full", rewrite)),
+              Failure(101, "Disk full", "Save in: /dev/full"));
+  }
+}
+
+// Leaves this process exactly `free` descriptors that it may still open.
+std::optional<std::string> LeaveFreeDescriptors(std::size_t free) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoText("getrlimit(RLIMIT_NOFILE)");
+  // A small limit keeps filling it cheap.
+  if (limit.rlim_cur > 64) limit.rlim_cur = 64;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoText("setrlimit(RLIMIT_NOFILE)");
+  std::vector<int> taken;
+  for (;;) {
+    int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0) {
+      taken.push_back(fd);
+      continue;
+    }
+    if (errno == EMFILE) break;
+    return ErrnoText("open(/dev/null)");
+  }
+  if (taken.size() < free) return "fewer free descriptors than the row needs";
+  for (std::size_t i = 0; i < free; ++i) {
+    ::close(taken.back());
+    taken.pop_back();
+  }
+  return std::nullopt;
+}
+
+TEST_F(SearchRunFailureTest, OpenFileLimit) {
+  struct Case {
+    const char* name;
+    std::size_t freeDescriptors;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no descriptor left for the input", 0, ""},
+      {"one left: the input opens, the result does not", 1, kFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    std::map<std::string, std::string> before = Snapshot(folder);
+    ChildRun run = RunInChild([&] { return LeaveFreeDescriptors(c.freeDescriptors); },
+                              Settings(folder / "in.txt", (folder / "out.txt").string(), false));
+    if (run.skipReason) GTEST_SKIP() << "cannot limit open files: " << *run.skipReason;
+    EXPECT_EQ(run.outcome, Failure(4, "Too many open files", c.status));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+TEST_F(SearchRunFailureTest, FileSizeLimitDuringSameFileRewriteKeepsTheOriginal) {
+  struct Case {
+    const char* name;
+    const char* result;  // beside the input
+  };
+  const Case cases[] = {
+      {"same path", "in.txt"},
+      {"through a symbolic link", "link.txt"},
+      {"through a hard link", "hard.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    fs::permissions(folder / "in.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("in.txt", folder / "link.txt");
+    fs::create_hard_link(folder / "in.txt", folder / "hard.txt");
+    std::map<std::string, std::string> before = Snapshot(folder);
+    std::string result = (folder / c.result).string();
+    ChildRun run = RunInChild(
+        []() -> std::optional<std::string> {
+          // Ignored, the signal turns into a failing write instead of killing the child.
+          if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return ErrnoText("signal(SIGXFSZ)");
+          rlimit limit{};
+          if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("getrlimit(RLIMIT_FSIZE)");
+          // Shorter than the cut lines with their CR LF line ends, longer than nothing.
+          limit.rlim_cur = 8;
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("setrlimit(RLIMIT_FSIZE)");
+          return std::nullopt;
+        },
+        Settings(folder / "in.txt", result, true));
+    if (run.skipReason) GTEST_SKIP() << "cannot limit file sizes: " << *run.skipReason;
+    EXPECT_EQ(run.outcome, Failure(101, "Disk full", "Save in: " + result));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+// Drops to an unprivileged user, so that file permissions apply as they do to anyone else.
+std::optional<std::string> DropPrivileges(const fs::path& rootOnly) {
+  if (::setgroups(0, nullptr) != 0) return ErrnoText("setgroups");
+  if (::setresgid(kNogroup, kNogroup, kNogroup) != 0) return ErrnoText("setresgid");
+  if (::setresuid(kNobody, kNobody, kNobody) != 0) return ErrnoText("setresuid");
+  int fd = ::open(rootOnly.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::close(fd);
+    return "a file only its owner may read could still be read";
+  }
+  return std::nullopt;
+}
+
+TEST_F(SearchRunFailureTest, AccessDeniedWithoutPrivileges) {
+  struct Case {
+    const char* name;
+    // Takes away access beside the input and returns the result path.
+    std::string (*prepare)(const fs::path& folder);
+    bool rewrite;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"input only its owner may read",
+       [](const fs::path& folder) {
+         fs::permissions(folder / "in.txt", fs::perms::owner_read | fs::perms::owner_write);
+         return (folder / "out.txt").string();
+       },
+       true, ""},
+      {"read-only result, rewriting",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", "kept\r\n");
+         fs::permissions(folder / "out.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return (folder / "out.txt").string();
+       },
+       true, kFinished},
+      {"read-only result, appending",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", "kept\r\n");
+         fs::permissions(folder / "out.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return (folder / "out.txt").string();
+       },
+       false, kFinished},
+      {"folder where nothing may be created",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "locked");
+         fs::permissions(folder / "locked", fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+         return (folder / "locked" / "out.txt").string();
+       },
+       false, kFinished},
+  };
+  // The unprivileged user must be able to reach every row's folder.
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_, reachable);
+  const fs::path rootOnly = dir_ / "root-only";
+  WriteFile(rootOnly, "secret");
+  fs::permissions(rootOnly, fs::perms::owner_read | fs::perms::owner_write);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    fs::permissions(folder, reachable);
+    fs::permissions(folder / "in.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+    std::string result = c.prepare(folder);
+    std::map<std::string, std::string> before = Snapshot(folder);
+    ChildRun run = RunInChild([&] { return DropPrivileges(rootOnly); },
+                              Settings(folder / "in.txt", result, c.rewrite));
+    if (run.skipReason) GTEST_SKIP() << "cannot run without privileges: " << *run.skipReason;
+    EXPECT_EQ(run.outcome, Failure(5, "File access denied", c.status));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+struct ProbeRun {
+  bool started = false;
+  Outcome outcome;
+};
+
+// Runs the probe under strace, which makes reads of `input` fail with EIO from its `when`th read on
+// (strace's syntax, "2+": the second and every later one). Reads of other files are left alone.
+ProbeRun RunProbeWithReadErrors(const std::string& when, const std::string& input,
+                                const std::string& result, const fs::path& output) {
+  std::vector<std::string> arguments = {"/usr/bin/strace",
+                                        "-f",
+                                        "-o",
+                                        "/dev/null",
+                                        "-P",
+                                        input,
+                                        "-e",
+                                        "trace=read",
+                                        "-e",
+                                        "inject=read:error=EIO:when=" + when,
+                                        RUN_SEARCH_PROBE,
+                                        input,
+                                        result,
+                                        "rewrite"};
+  std::vector<std::string> environment;
+  std::string asanOptions = "ASAN_OPTIONS=";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string_view text(*variable);
+    if (text.starts_with("ASAN_OPTIONS=")) {
+      asanOptions = std::string(text) + ":";
+    } else {
+      environment.emplace_back(text);
+    }
+  }
+  // The leak checker stops the world by tracing the process, which a traced process cannot allow.
+  environment.push_back(asanOptions + "detect_leaks=0");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  int spawnError = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawnError != 0) return {};
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  std::ifstream in(output, std::ios::binary);
+  std::vector<std::string> lines =
+      SplitAt(std::string(std::istreambuf_iterator<char>(in), {}), '\n');
+  ProbeRun run;
+  run.started = !lines.empty() && lines[0] == "started";
+  if (lines.size() == 5 && lines[1] == "threw") {
+    run.outcome = {true, std::stoi(lines[2]), lines[3], lines[4], 0};
+  } else if (lines.size() == 3 && lines[1] == "returned") {
+    run.outcome = {false, 0, "", lines[2], 0};
+  } else if (run.started) {
+    ADD_FAILURE() << "the probe did not report how the run ended (wait status " << status << ")";
+  }
+  return run;
+}
+
+TEST_F(SearchRunFailureTest, ReadErrorLeavesTheResultUntouched) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  // After the first line, every line is the same, so the last line read is known whatever size
+  // the reads have; and 17 bytes per line put the ends of most reads inside a line.
+  std::string input = "first line\n";
+  while (input.size() < (std::size_t{4} << 20)) input += "0123456789abcdef\n";
+  struct Case {
+    const char* name;
+    const char* when;
+    bool resultIsInput;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the first read fails", "1+", false, ""},
+      {"a read in mid-file fails", "2+", false, "Found: 0123456789abcdef"},
+      {"a read in mid-file fails, the result being the input", "2+", true,
+       "Found: 0123456789abcdef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    WriteFile(folder / "in.txt", input);
+    WriteFile(folder / "out.txt", "earlier result\r\n");
+    std::string result = (folder / (c.resultIsInput ? "in.txt" : "out.txt")).string();
+    std::map<std::string, std::string> before = Snapshot(folder);
+    fs::path output = dir_ / (folder.filename().string() + "-probe.txt");
+    ProbeRun run = RunProbeWithReadErrors(c.when, (folder / "in.txt").string(), result, output);
+    if (!run.started) GTEST_SKIP() << "strace could not run the probe (see its message above)";
+    EXPECT_EQ(run.outcome, Failure(5, "I/O error 5", c.status));
+    // Not EXPECT_EQ: a difference would print megabytes.
+    EXPECT_TRUE(Snapshot(folder) == before);
+  }
+}
+
+}  // namespace
+}  // namespace extraction
