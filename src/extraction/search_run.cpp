@@ -104,6 +104,18 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
   return checked;
 }
 
+std::string ReadWhole(platform::InputFile& input, unsigned long long length) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::size_t n = input.ReadAt(got, bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 platform::ResultMode ResultModeFor(const SearchSettings& settings,
                                    const platform::InputFile& input) {
   if (!settings.rewrite) return platform::ResultMode::kAppend;
@@ -128,7 +140,15 @@ void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
   CheckedInput checked = CheckInput(input, chunk.get(), messages, statusLine);
   statusLine.SetText(messages.finished);
 
-  platform::ResultFile result(settings.resultPath, ResultModeFor(settings, input));
+  platform::ResultMode mode = ResultModeFor(settings, input);
+  if (mode == platform::ResultMode::kReplace &&
+      !platform::CanCreateFileBeside(settings.resultPath)) {
+    // Where the folder takes no new file, the file is rewritten in place as it always could be;
+    // emptying it would lose what is still to be read, so it is held in memory first.
+    if (!checked.bytes) checked.bytes = ReadWhole(input, checked.length);
+    mode = platform::ResultMode::kRewrite;
+  }
+  platform::ResultFile result(settings.resultPath, mode);
   statusLine.SetText(StatusText(messages.savedIn, settings.resultPath));
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);

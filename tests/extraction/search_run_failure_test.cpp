@@ -490,6 +490,28 @@ TEST_F(SearchRunFailureTest, AccessDeniedWithoutPrivileges) {
   }
 }
 
+// The folder takes no new file, so the rewrite cannot go through a file beside the original; the
+// file itself is still writable and is rewritten in place, as it would be without the safeguard.
+TEST_F(SearchRunFailureTest, SameFileRewriteWhereTheFolderTakesNoNewFile) {
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_, reachable);
+  const fs::path rootOnly = dir_ / "root-only";
+  WriteFile(rootOnly, "secret");
+  fs::permissions(rootOnly, fs::perms::owner_read | fs::perms::owner_write);
+  fs::path folder = NewFolder();
+  fs::permissions(folder, reachable);
+  fs::path input = folder / "in.txt";
+  WriteFile(input, "key=1\r\nkey=2\r\n");
+  fs::permissions(input, fs::perms::all);
+  SearchSettings settings = Settings(input, input.string(), true);
+  settings.extractionTemplate = "key=/*\\";
+  ChildRun run = RunInChild([&] { return DropPrivileges(rootOnly); }, settings);
+  if (run.skipReason) GTEST_SKIP() << "cannot run without privileges: " << *run.skipReason;
+  EXPECT_EQ(run.outcome, (Outcome{false, 0, "", kFinished, 1}));
+  EXPECT_EQ(ReadFile(input), "1\r\n2\r\n");
+}
+
 struct ProbeRun {
   bool started = false;
   Outcome outcome;
