@@ -27,7 +27,6 @@ class LineSplitter {
   template <typename OnLine>
   void Finish(OnLine&& onLine);
 
-  bool ended() const { return ended_; }
   // Whether a line has begun that no line end has finished yet.
   bool midLine() const { return midLine_; }
 

@@ -39,6 +39,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kInput = "alpha\nbeta\ngamma\n";
 constexpr const char* kFinished = "Search is finished";
+constexpr fs::perms kReachable = fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
@@ -219,6 +222,24 @@ class SearchRunFailureTest : public ::testing::Test {
     fs::create_directory(folder);
     WriteFile(folder / "in.txt", kInput);
     return folder;
+  }
+
+  // The unprivileged user must be able to reach the test's folders. Returns a file only root may
+  // read, which shows whether privileges were really dropped.
+  fs::path PrepareUnprivilegedRun() {
+    fs::permissions(dir_, kReachable);
+    const fs::path rootOnly = dir_ / "root-only";
+    WriteFile(rootOnly, "secret");
+    fs::permissions(rootOnly, fs::perms::owner_read | fs::perms::owner_write);
+    return rootOnly;
+  }
+
+  // A result file that everyone may read and no one may write.
+  static std::string ReadOnlyResult(const fs::path& folder) {
+    WriteFile(folder / "out.txt", "kept\r\n");
+    fs::permissions(folder / "out.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    return (folder / "out.txt").string();
   }
 
   static void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -441,22 +462,8 @@ TEST_F(SearchRunFailureTest, AccessDeniedWithoutPrivileges) {
          return (folder / "out.txt").string();
        },
        true, ""},
-      {"read-only result, rewriting",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         fs::permissions(folder / "out.txt",
-                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         return (folder / "out.txt").string();
-       },
-       true, kFinished},
-      {"read-only result, appending",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         fs::permissions(folder / "out.txt",
-                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         return (folder / "out.txt").string();
-       },
-       false, kFinished},
+      {"read-only result, rewriting", ReadOnlyResult, true, kFinished},
+      {"read-only result, appending", ReadOnlyResult, false, kFinished},
       {"folder where nothing may be created",
        [](const fs::path& folder) {
          fs::create_directory(folder / "locked");
@@ -467,17 +474,11 @@ TEST_F(SearchRunFailureTest, AccessDeniedWithoutPrivileges) {
        },
        false, kFinished},
   };
-  // The unprivileged user must be able to reach every row's folder.
-  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(dir_, reachable);
-  const fs::path rootOnly = dir_ / "root-only";
-  WriteFile(rootOnly, "secret");
-  fs::permissions(rootOnly, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path rootOnly = PrepareUnprivilegedRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path folder = NewFolder();
-    fs::permissions(folder, reachable);
+    fs::permissions(folder, kReachable);
     fs::permissions(folder / "in.txt", fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_read);
     std::string result = c.prepare(folder);
@@ -493,14 +494,9 @@ TEST_F(SearchRunFailureTest, AccessDeniedWithoutPrivileges) {
 // The folder takes no new file, so the rewrite cannot go through a file beside the original; the
 // file itself is still writable and is rewritten in place, as it would be without the safeguard.
 TEST_F(SearchRunFailureTest, SameFileRewriteWhereTheFolderTakesNoNewFile) {
-  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(dir_, reachable);
-  const fs::path rootOnly = dir_ / "root-only";
-  WriteFile(rootOnly, "secret");
-  fs::permissions(rootOnly, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path rootOnly = PrepareUnprivilegedRun();
   fs::path folder = NewFolder();
-  fs::permissions(folder, reachable);
+  fs::permissions(folder, kReachable);
   fs::path input = folder / "in.txt";
   WriteFile(input, "key=1\r\nkey=2\r\n");
   fs::permissions(input, fs::perms::all);
