@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "extraction/chunk_buffer.h"
@@ -104,6 +105,7 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
   return checked;
 }
 
+// The checked bytes, for a rewrite that empties the file before they could be read again.
 std::string ReadWhole(platform::InputFile& input, unsigned long long length) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
   std::size_t got = 0;
