@@ -14,6 +14,7 @@
 
 #include "extraction/chunk_buffer.h"
 #include "extraction/line_splitter.h"
+#include "extraction/run_progress.h"
 
 namespace extraction {
 
@@ -117,9 +118,13 @@ class BlockQueue {
     }
     blockDone_.notify_all();
   }
-  Block& WaitFor(unsigned long long index) {
+  Block& WaitFor(unsigned long long index, const Tick& tick) {
     std::unique_lock lock(mutex_);
-    blockDone_.wait(lock, [&] { return SlotOf(index).done; });
+    while (!blockDone_.wait_for(lock, kProgressInterval, [&] { return SlotOf(index).done; })) {
+      lock.unlock();
+      tick();
+      lock.lock();
+    }
     return SlotOf(index);
   }
   void Written(unsigned long long index) {
@@ -192,7 +197,7 @@ class WorkerPool {
 }  // namespace
 
 void WriteCutLines(const ReadAt& readAt, unsigned long long length, const TemplateParts& parts,
-                   platform::ResultFile& result) {
+                   platform::ResultFile& result, const Tick& tick) {
   const unsigned long long blocks = (length + kBlockSize - 1) / kBlockSize;
   if (blocks == 0) return;
   unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
@@ -213,14 +218,16 @@ void WriteCutLines(const ReadAt& readAt, unsigned long long length, const Templa
     for (unsigned long long index = 0; index < blocks; ++index) {
       cutters.front()->Cut(index, output);
       result.Write(output);
+      tick();
     }
     return;
   }
   for (unsigned long long index = 0; index < blocks; ++index) {
-    Block& block = queue.WaitFor(index);
+    Block& block = queue.WaitFor(index, tick);
     if (block.error) std::rethrow_exception(block.error);
     result.Write(block.output);
     queue.Written(index);
+    tick();
   }
 }
 

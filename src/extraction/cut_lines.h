@@ -16,8 +16,12 @@ namespace extraction {
 using ReadAt =
     std::function<std::size_t(unsigned long long offset, char* buffer, std::size_t size)>;
 
+// Called on the writing thread between blocks, and at least every kProgressInterval while it waits
+// for one; it may throw to stop the run.
+using Tick = std::function<void()>;
+
 // The first `length` bytes of the input, which hold no end-of-file mark, cut by `parts`.
 void WriteCutLines(const ReadAt& readAt, unsigned long long length, const TemplateParts& parts,
-                   platform::ResultFile& result);
+                   platform::ResultFile& result, const Tick& tick);
 
 }  // namespace extraction

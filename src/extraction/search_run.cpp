@@ -11,6 +11,7 @@
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/line_splitter.h"
+#include "extraction/progress_ticker.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
 #include "platform/result_file.h"
@@ -80,7 +81,7 @@ class LastLineTracker {
 // Reads the whole input once before the result is touched, so that a read failure leaves the result
 // as it was and both paths may name the same file. Only the end-of-file mark is looked for here.
 CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMessages& messages,
-                        StatusLine& statusLine) {
+                        StatusLine& statusLine, ProgressTicker& ticker) {
   CheckedInput checked;
   if (!input.Rewind()) checked.bytes.emplace();
   LastLineTracker lastLine;
@@ -101,6 +102,7 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
     checked.length += bytes.size();
     if (checked.bytes) checked.bytes->append(bytes);
     if (mark != nullptr) break;
+    if (ticker.Due()) ticker.Tick(lastLine.Status(messages));
   }
   return checked;
 }
@@ -128,10 +130,9 @@ platform::ResultMode ResultModeFor(const SearchSettings& settings,
   return platform::ResultMode::kRewrite;
 }
 
-}  // namespace
-
-void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-               StatusLine& statusLine, Shell& shell) {
+void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
+         Shell& shell, RunProgress* progress) {
+  ProgressTicker ticker(progress, statusLine);
   statusLine.SetText("");
   if (!platform::IsExistingFile(settings.inputPath)) {
     statusLine.SetText(messages.noneFound);
@@ -139,7 +140,7 @@ void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
   }
   platform::InputFile input(settings.inputPath);
   ChunkBuffer chunk(kChunkSize);
-  CheckedInput checked = CheckInput(input, chunk.get(), messages, statusLine);
+  CheckedInput checked = CheckInput(input, chunk.get(), messages, statusLine, ticker);
   statusLine.SetText(messages.finished);
 
   platform::ResultMode mode = ResultModeFor(settings, input);
@@ -167,12 +168,32 @@ void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
       return input.ReadAt(offset, buffer, size);
     };
   }
-  WriteCutLines(readAt, checked.length, parts, result);
+  WriteCutLines(readAt, checked.length, parts, result, [&ticker] {
+    if (ticker.Due()) ticker.Tick();
+  });
   result.Close();
   input.Close();
 
   if (settings.showResult) shell.Open(settings.resultPath);
   statusLine.SetText(messages.finished);
+}
+
+}  // namespace
+
+void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+               StatusLine& statusLine, Shell& shell) {
+  Run(settings, messages, statusLine, shell, nullptr);
+}
+
+RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+                     StatusLine& statusLine, Shell& shell, RunProgress& progress) {
+  try {
+    Run(settings, messages, statusLine, shell, &progress);
+  } catch (const RunStopped&) {
+    statusLine.SetText("");
+    return RunOutcome::kStopped;
+  }
+  return RunOutcome::kFinished;
 }
 
 }  // namespace extraction

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "extraction/run_progress.h"
 #include "extraction/shell.h"
 #include "extraction/status_line.h"
 
@@ -33,5 +34,11 @@ struct StatusMessages {
 
 void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
                StatusLine& statusLine, Shell& shell);
+
+// The same run, reporting to `progress` as it goes. While it reads, the status line shows message
+// 1 followed by the line being read. A stopped run leaves every file as it found it, does not show
+// the result, and leaves the status line empty.
+RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+                     StatusLine& statusLine, Shell& shell, RunProgress& progress);
 
 }  // namespace extraction

@@ -1,10 +1,12 @@
 #include "extraction/search_run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -248,6 +250,63 @@ TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
   Run(settings);
   writer.join();
   EXPECT_EQ(ReadFile(PathOf("out.txt")), "a\r\nb\r\n");
+}
+
+// Answers the run's progress calls from a script: go on `callsBeforeStop` times, then stop.
+class ScriptedProgress : public RunProgress {
+ public:
+  explicit ScriptedProgress(int callsBeforeStop) : callsBeforeStop_(callsBeforeStop) {}
+  bool KeepGoing() override { return calls++ < callsBeforeStop_; }
+  int calls = 0;
+
+ private:
+  int callsBeforeStop_;
+};
+
+// An input that arrives slowly, so that the run is still reading when it is asked how it goes. A
+// run that stops closes the pipe early: the rest of the feed goes nowhere.
+void FeedSlowly(const std::string& fifo, int lines) {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::ofstream out(fifo, std::ios::binary);
+  for (int i = 0; i < lines; ++i) {
+    out << "map(" << i << ")\r\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SearchSettings settings = Settings("map(/*\\)", true);
+  settings.inputPath = fifo;
+  settings.showResult = true;
+
+  {
+    SCOPED_TRACE("going on to the end");
+    std::thread writer(FeedSlowly, fifo, 20);
+    ScriptedProgress progress(1000);
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kFinished);
+    writer.join();
+    EXPECT_GT(progress.calls, 0);
+    EXPECT_TRUE(std::any_of(status_.texts.begin(), status_.texts.end(),
+                            [](const std::string& t) { return t.rfind("Found: map(", 0) == 0; }));
+    EXPECT_EQ(status_.texts.back(), "Search is finished");
+    EXPECT_EQ(shell_.opened.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("stopped at the first call");
+    WriteFile(PathOf("out.txt"), "kept\r\n");
+    std::thread writer(FeedSlowly, fifo, 20);
+    ScriptedProgress progress(0);
+    status_.texts.clear();
+    shell_.opened.clear();
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kStopped);
+    writer.join();
+    EXPECT_EQ(progress.calls, 1);
+    EXPECT_EQ(status_.texts.back(), "");
+    EXPECT_TRUE(shell_.opened.empty());
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
+  }
 }
 
 }  // namespace
