@@ -3,6 +3,7 @@
 // string, do not wait for it, reap it so that no zombie is left, and ignore what it answers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "extraction/shell.h"
@@ -11,7 +12,13 @@ namespace platform {
 
 class DesktopShell final : public extraction::Shell {
  public:
+  // The native handle of the window the shell acts for, where the desktop lets that window own
+  // what the shell shows (Windows); 0, the default, for none.
+  void SetOwner(std::uintptr_t owner) { owner_ = owner; }
   void Open(const std::string& path) override;
+
+ private:
+  std::uintptr_t owner_ = 0;
 };
 
 // True when `path` is a file (not a folder) that this user may execute.

@@ -1,9 +1,11 @@
 #include "extraction/search_run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace extraction {
 namespace {
@@ -41,11 +45,7 @@ class RecordingShell : public Shell {
 
 class SearchRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "search-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = support::MakeTempFolder("search-run"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -170,6 +170,8 @@ TEST_F(SearchRunTest, SameFileAppendReadsOnlyTheOldLines) {
             "C:\\data\\a.txt\r\nC:\\data\\b.txt\r\na\r\nb\r\na\r\nb\r\na\r\nb\r\n");
 }
 
+// Links and permission bits as POSIX has them; Windows' own rows are in its failure tests.
+#ifndef _WIN32
 TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
   const std::string input = PathOf("in.txt");
   WriteFile(input, "key=1\nkey=2\n");
@@ -192,6 +194,7 @@ TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
     EXPECT_EQ(names, (std::vector<std::string>{"hard.txt", "in.txt", "link.txt"}));
   }
 }
+#endif  // _WIN32
 
 TEST_F(SearchRunTest, ShowsTheResultOnlyWhenAskedAndAfterItIsComplete) {
   WriteFile(PathOf("in.txt"), "a\nb\n");
@@ -237,6 +240,8 @@ TEST_F(SearchRunTest, LineEndsAroundMebibyteBoundaries) {
   }
 }
 
+// Named pipes in the file system are POSIX's; Windows has none a path can make.
+#ifndef _WIN32
 TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -308,6 +313,7 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace extraction
