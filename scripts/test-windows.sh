@@ -15,13 +15,13 @@ passed_count() {
 
 run_suites() {
   local build=$1
-  "$here/wine-prefix.sh" "$build"
+  "$here/wine-prefix.sh" "$build/wineprefix"
   local log="$build/ctest.log"
   local status=0
   # No display: a test that wanted one would otherwise open a window on the developer's desktop.
   (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
     ctest --output-on-failure -j "$jobs" >"$log" 2>&1) || status=$?
-  "$here/wine-prefix.sh" "$build" stop
+  "$here/wine-prefix.sh" "$build/wineprefix" stop
   tail -n 25 "$log"
   local count
   count=$(passed_count "$log")
@@ -36,11 +36,11 @@ run_suites "$(cd "$root/x86_64" && pwd)"
 
 # The texts suite prints its list of tests when it really runs.
 i686=$(cd "$root/i686" && pwd)
-"$here/wine-prefix.sh" "$i686" >/dev/null
+"$here/wine-prefix.sh" "$i686/wineprefix" >/dev/null
 if WINEPREFIX="$i686/wineprefix" DISPLAY= wine "$i686/tests/texts/texts_tests.exe" \
   --gtest_list_tests 2>/dev/null | grep -q ReadInterfaceTextsTest; then
   run_suites "$i686"
 else
-  "$here/wine-prefix.sh" "$i686" stop
+  "$here/wine-prefix.sh" "$i686/wineprefix" stop
   echo "i686 build compiled; its tests not run: this wine runs no 32-bit programs"
 fi

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Makes the wine prefix that the Windows build's tests run in, inside the build folder so that
-# nothing depends on this machine's home, and starts its wine server for the tests to share.
-#   scripts/wine-prefix.sh BUILD_DIR        make the prefix if needed, start the server, warm up
-#   scripts/wine-prefix.sh BUILD_DIR stop   end that prefix's server
+# Makes a wine prefix for the Windows build's tests, kept inside the build folder so that nothing
+# depends on this machine's home, and starts its wine server for the tests to share.
+#   scripts/wine-prefix.sh PREFIX        make the prefix if needed, start its server, warm up
+#   scripts/wine-prefix.sh PREFIX stop   end that prefix's server
 # Everything prints "wine prefix ready" last, so a caller can tell it ran.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-export WINEPREFIX="$build/wineprefix"
+mkdir -p "$1"
+export WINEPREFIX=$(cd "$1" && pwd)
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -27,6 +27,9 @@ if [ ! -f "$WINEPREFIX/.vot-ready" ]; then
     /d 1 /f >/dev/null 2>&1
   # A fresh prefix has no fonts of its own; without these "MS Sans Serif" falls back to another.
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  # Its desktop process began without a display; the next one starts with the caller's.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   touch "$WINEPREFIX/.vot-ready"
 fi
 
