@@ -108,7 +108,9 @@ class BlockQueue {
     index = next_++;
     return true;
   }
-  Block& SlotOf(unsigned long long index) { return slots_[index % slots_.size()]; }
+  Block& SlotOf(unsigned long long index) {
+    return slots_[static_cast<std::size_t>(index % slots_.size())];
+  }
 
   void Finished(unsigned long long index, std::exception_ptr error) {
     {
