@@ -110,6 +110,30 @@ window TForm1 292x140 focus 104
 TABLE
 diff -u "$work/start-expected.txt" "$work/start.txt" || fail "start values differ"
 
+echo "keys: Tab from Search to Edit1, Shift+Tab back, Return on Search"
+printf 'map(z)\n' >"$program/result.txt"
+xdotool windowactivate --sync "$window" key Tab
+wait_for 'probe "$main_title" | grep -q "^window TForm1 292x140 focus 105$"'
+xdotool key shift+Tab
+wait_for 'probe "$main_title" | grep -q "^window TForm1 292x140 focus 104$"'
+xdotool key Return
+wait_for '[ "$(field 100)" = "Search is finished" ]'
+printf 'map(z)\nmap(z)\r\n' >"$work/result-expected.txt"
+cmp "$work/result-expected.txt" "$program/result.txt" || fail "Return on Search did not append once"
+
+echo "picture"
+click 284 81
+sleep 1
+[ "$(xdotool search --name "^VoKolvane/VoTamberlit 1\.167B$" | wc -l)" -eq 1 ] ||
+  fail "the picture started something although there is no Kolvane.exe"
+cp "$exe" "$program/Kolvane.exe"
+click 284 81
+wait_for '[ "$(xdotool search --name "^VoKolvane/VoTamberlit 1\.167B$" | wc -l)" -eq 2 ]'
+for started in $(xdotool search --name '^VoKolvane/VoTamberlit 1\.167B$'); do
+  [ "$started" = "$window" ] || xdotool windowactivate --sync "$started" key alt+F4
+done
+wait_for '[ "$(xdotool search --name "^VoKolvane/VoTamberlit 1\.167B$" | wc -l)" -eq 1 ]'
+
 echo "key filter"
 type_into 100 22 'a<b>c?d"e%f|g*:h'
 wait_for '[ "$(field 105)" = "abcdefg*:h" ]'
@@ -125,10 +149,11 @@ type_into 75 86 'map(/*\)'
 # Inside CheckBox2's box, well right of its caption.
 click 125 117
 wait_for 'probe "$main_title" | grep -q "^111 Button .*,checked "'
-click 249 131
-wait_for '[ "$(field 100)" = "Search is finished" ]'
 printf 'a\r\nb\r\n\r\nno match\r\n' >"$work/out-expected.txt"
-cmp "$work/out-expected.txt" "$program/out.txt" || fail "the result's bytes differ"
+click 249 131
+# The status already reads "Search is finished" from the run before; the result tells this one.
+wait_for 'cmp -s "$work/out-expected.txt" "$program/out.txt"'
+wait_for '[ "$(field 100)" = "Search is finished" ]'
 
 echo "error box"
 type_into 100 54 "$windows_folder"
