@@ -6,8 +6,8 @@ WIN_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize bench clean deps-windows windows test-windows \
-	package-windows
+.PHONY: deps configure build run test test-sanitize bench clean deps-windows windows run-windows \
+	test-windows package-windows
 
 deps:
 	@scripts/install-deps.sh
@@ -44,6 +44,9 @@ windows: deps-windows
 	    $(CMAKE_FLAGS) >/dev/null && \
 	  cmake --build $(WIN_BUILD)/$$arch -j $(JOBS) || exit 1; \
 	done
+
+run-windows: windows
+	@scripts/run-windows.sh $(WIN_BUILD)/x86_64
 
 test-windows: windows
 	@scripts/test-windows.sh $(WIN_BUILD) $(JOBS)

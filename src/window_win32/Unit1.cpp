@@ -62,9 +62,13 @@ struct Place {
 HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
 
 HFONT WindowFont(const forms::ScreenScale& scale, int height) {
+  // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
+  // at any other resolution its outline twin is asked for, so that the text grows with the window.
+  const bool designed = scale.dpi() == forms::ScreenScale::kDesignDpi;
   return ::CreateFontA(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+                       designed ? OUT_DEFAULT_PRECIS : OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                       designed ? "MS Sans Serif" : "Microsoft Sans Serif");
 }
 
 std::string TextOf(HWND control) {
@@ -206,7 +210,7 @@ void TForm1::CreateControls() {
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
   };
-  constexpr DWORD kLabel = SS_LEFT | SS_NOTIFY;
+  constexpr DWORD kLabel = SS_LEFT;
   constexpr DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
   constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
 

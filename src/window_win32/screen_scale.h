@@ -16,11 +16,12 @@ class ScreenScale {
     if (dpi_ <= 0) dpi_ = kDesignDpi;
   }
 
+  static constexpr int kDesignDpi = 96;
+
   int operator()(int designPixels) const { return ::MulDiv(designPixels, dpi_, kDesignDpi); }
   int dpi() const { return dpi_; }
 
  private:
-  static constexpr int kDesignDpi = 96;
   int dpi_;
 };
 
