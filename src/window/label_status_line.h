@@ -1,7 +1,14 @@
 // The run's status line shown in a label. The run hands over bytes; they are shown as UTF-8, and a
 // sequence that is not UTF-8 shows as replacement characters without reaching back into the run.
+// A paced status line shows a new text at most every `pace`, so that a long run's lines can be
+// read (and a screen reader is not flooded); the latest text is held meanwhile and always shown by
+// the time the status line goes.
 #pragma once
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "extraction/status_line.h"
@@ -10,10 +17,19 @@ class QLabel;
 
 class LabelStatusLine final : public extraction::StatusLine {
  public:
-  explicit LabelStatusLine(QLabel& label) : label_(label) {}
+  explicit LabelStatusLine(QLabel& label,
+                           std::chrono::milliseconds pace = std::chrono::milliseconds::zero());
+  ~LabelStatusLine() override;
+  LabelStatusLine(const LabelStatusLine&) = delete;
+  LabelStatusLine& operator=(const LabelStatusLine&) = delete;
 
   void SetText(std::string_view text) override;
 
  private:
+  void Show(std::string_view text);
+
   QLabel& label_;
+  std::chrono::milliseconds pace_;
+  QElapsedTimer lastShown_;
+  std::optional<std::string> held_;
 };
