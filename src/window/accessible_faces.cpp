@@ -54,8 +54,8 @@ QAccessibleInterface* FaceOf(const QString& className, QObject* object) {
   if (className != QLatin1StringView(object->metaObject()->className())) return nullptr;
   if (auto* picture = qobject_cast<Picture*>(object)) return new PictureFace(picture);
   const int face = object->property(kFaceProperty).toInt();
-  if (face == kFormFace) return new QAccessibleWidget(static_cast<QWidget*>(object),
-                                                      QAccessible::Window);
+  if (face == kFormFace)
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   if (face == kStatusLineFace) {
     if (auto* label = qobject_cast<QLabel*>(object)) return new StatusLineFace(label);
   }

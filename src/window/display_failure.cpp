@@ -32,7 +32,8 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
     std::fflush(stderr);
     std::_Exit(1);
   }
-  Held().push_back({type, context.file ? context.file : "", context.function ? context.function : "",
+  Held().push_back({type, context.file ? context.file : "",
+                    context.function ? context.function : "",
                     context.category ? context.category : "", context.line, text});
 }
 

@@ -73,8 +73,7 @@ std::optional<std::string> LocalPathOfUri(std::string_view uri, std::string_view
 
 }  // namespace
 
-std::optional<std::string> LocalPathOfUriList(std::string_view uriList,
-                                              std::string_view hostName) {
+std::optional<std::string> LocalPathOfUriList(std::string_view uriList, std::string_view hostName) {
   while (!uriList.empty()) {
     const std::size_t end = uriList.find('\n');
     const std::string_view line = Trimmed(uriList.substr(0, end));
