@@ -77,6 +77,8 @@ void LiveRun::ShowBusy() {
   busyShown_ = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   button_.setDown(true);
+  // A button repaints nothing of its own while it is still emitting the click that started us.
+  button_.update();
 }
 
 bool LiveRun::eventFilter(QObject* watched, QEvent* event) {
