@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
+#include <QScopeGuard>
 #include <QStringView>
 #include <QToolTip>
 #include <chrono>
@@ -220,6 +221,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ButtonokClick() {
+  // Input is dropped while a search runs, but assistive technology can still press Search from
+  // the event loop the run keeps turning: one search at a time.
+  if (searching_) return;
+  searching_ = true;
+  const auto searched = qScopeGuard([this] { searching_ = false; });
   extraction::SearchSettings settings;
   settings.inputPath = forms::TextBytes(*Edit1);
   settings.resultPath = forms::TextBytes(*Edit2);

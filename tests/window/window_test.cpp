@@ -395,6 +395,8 @@ void WindowTest::InputDuringASearchIsDroppedAndTheSearchRunsOnce() {
       PostKey(form.Buttonok, Qt::Key_Return);
       QCoreApplication::postEvent(&arrival, new QEvent(QEvent::User));
       forms::SetTextBytes(*form.Edit1, second);
+      // Not input at all: assistive technology's press ends in such a call.
+      form.Buttonok->click();
       posted = true;
     }
     const QCursor* cursor = QApplication::overrideCursor();
