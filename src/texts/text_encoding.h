@@ -1,7 +1,6 @@
-// The character encoding of "language.ini". A file that is valid UTF-8 is read as UTF-8; any other
-// is in the single-byte code page its writer's Windows used, which the file's `lang` tells:
-// Windows-1251 (Cyrillic) when it is "rus", Windows-1252 (Western) otherwise. The texts come out
-// as UTF-8 whatever the file's encoding was.
+// The character encoding of "language.ini": a file that is valid UTF-8 is UTF-8; any other is in
+// the Windows code page its `lang` names, Windows-1251 (Cyrillic) for "rus" and Windows-1252
+// (Western) otherwise. Texts come out as UTF-8 whatever the file's encoding.
 #pragma once
 
 #include <string>

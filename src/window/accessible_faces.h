@@ -1,7 +1,6 @@
-// What assistive technology sees of the form library's widgets. A form is a frame; a status line
-// is a status bar named by its text, so that each text it is given is announced as it is set; the
-// picture is a button named by its hint, with a press action that clicks it. Installed once, by
-// the application object, before any widget is asked for its face.
+// What assistive technology sees of the form library's widgets: a form is a frame, a status line a
+// status bar named by its text (so each text is announced as it is set), and the picture a button
+// named by its hint, with a press action. Installed once, by the application object.
 #pragma once
 
 class QLabel;

@@ -1,7 +1,6 @@
-// The application object of the form library: it connects to the display (or says plainly that it
-// cannot), holds the title that names the program and heads every error box, creates the main form,
-// and runs the message loop. Beside it lives the default error report, the one place where an
-// exception escaping a handler ends up.
+// The form library's application object: it connects to the display (or says plainly it cannot),
+// holds the title that heads every error box, creates the main form and runs the message loop.
+// Beside it lives the default error report, where every exception escaping a handler ends up.
 #pragma once
 
 #include <QApplication>

@@ -1,7 +1,6 @@
-// Starting without a desktop to show the window on. While the application object connects to the
-// display, the toolkit's messages are held back: when it cannot connect (no display, or one that
-// cannot be opened), the program says so in one line on standard error and ends with status 1,
-// without the toolkit's abort and its core dump. Once connected, the held messages are passed on.
+// Starting with no display to show the window on: while the application object connects, the
+// toolkit's messages are held back; if it cannot, one line on standard error and exit status 1
+// replace the toolkit's abort. Once connected, the held messages are passed on.
 #pragma once
 
 #include <QtGlobal>

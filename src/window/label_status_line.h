@@ -1,9 +1,6 @@
-// The run's status line shown in a label. The run hands over bytes; they are shown as UTF-8, and a
-// sequence that is not UTF-8 shows as replacement characters without reaching back into the run.
-// A paced status line shows a new text at most every `pace`, so that a long run's lines can be
-// read (and a screen reader is not flooded). The latest text is held meanwhile, and shown when its
-// turn comes (the window's event loop turns during a run) or at the latest when the status line
-// goes.
+// The run's status line shown in a label, its bytes as UTF-8 (anything else shows as replacement
+// characters). Paced, it shows a new text at most every `pace`, so that a long run can be read;
+// the latest text waits for its turn, or at the latest for the status line to go.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,8 +1,6 @@
-// A run on the window's own thread that keeps the window alive. The run calls KeepGoing often;
-// each call repaints the window and reads what the user did. Input that arrives meanwhile is
-// dropped, never kept for after the run; Escape, or closing the window, asks the run to stop, and
-// a closed window really closes once the run is over. A run long enough to be noticed shows the
-// busy cursor, and the button that started it stays pressed until it ends.
+// A run on the window's thread that keeps the window alive: every KeepGoing repaints it and drops
+// the user's input rather than keeping it for later, Escape or closing the window stops the run,
+// and a run long enough to notice shows the busy cursor and keeps its button pressed.
 #pragma once
 
 #include <QElapsedTimer>
