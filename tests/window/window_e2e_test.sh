@@ -2,7 +2,8 @@
 # The real program on a virtual X server of its own, driven like a user with xdotool: a template
 # typed into the template field and a click on Search give the expected result file next to the
 # program; then, during a search of a pipe that is fed slowly, the status line shows the line being
-# read, and a second click and key presses given meanwhile start no second search.
+# read, a second click and key presses given meanwhile start no second search, and Escape stops a
+# search, leaving the result as it was and the status line empty.
 # Usage: window_e2e_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -101,19 +102,28 @@ mkfifo "$work/input.fifo"
 printf 'C:\\data\\second.txt\r\n' >"$work/second.txt"
 type_into 146 22 "$work/input.fifo"
 type_into 146 54 "$work/out.txt"
+# Feeds the pipe in batches of 256 lines with a pause between them, so that a search of it lasts
+# until "$work/stop" appears (or the search closes the pipe); counts the batches in "$work/batches".
+start_feeder() {
+  rm -f "$work/stop" "$work/batches"
+  (
+    batch=$(for _ in $(seq 256); do printf 'C:\\data\\n.txt\r\n'; done)
+    batches=0
+    while [ ! -e "$work/stop" ]; do
+      printf '%s\n' "$batch"
+      batches=$((batches + 1))
+      sleep 0.01
+    done
+    echo "$batches" >"$work/batches"
+  ) >"$work/input.fifo" &
+  feeder_pid=$!
+}
+status_is_empty() {
+  status_shot "$work/now.png" && [ "$(convert "$work/now.png" -format %k info:)" -eq 1 ]
+}
+
 xdotool mousemove --window "$window" 249 131 click 1
-# Batches of 256 lines with a pause between them: the search lasts until the feeder stops.
-(
-  batch=$(for _ in $(seq 256); do printf 'C:\\data\\n.txt\r\n'; done)
-  batches=0
-  while [ ! -e "$work/stop" ]; do
-    printf '%s\n' "$batch"
-    batches=$((batches + 1))
-    sleep 0.01
-  done
-  echo "$batches" >"$work/batches"
-) >"$work/input.fifo" &
-feeder_pid=$!
+start_feeder
 
 if ! wait_for 20 shows_another_text "$work/finished.png"; then
   echo "FAIL: the status line did not change while the search was reading"
@@ -142,3 +152,25 @@ if ! wait_for 20 cmp -s "$work/expected-out" "$work/out.txt"; then
   exit 1
 fi
 echo "PASS: the status line was live during the search, and input given meanwhile was dropped"
+
+cp "$work/out.txt" "$work/out-before"
+type_into 146 22 "$work/input.fifo"
+xdotool mousemove --window "$window" 249 131 click 1
+start_feeder
+if ! wait_for 20 shows_another_text "$work/finished.png"; then
+  echo "FAIL: the status line did not change while the second search was reading"
+  exit 1
+fi
+xdotool key --clearmodifiers Escape
+if ! wait_for 20 status_is_empty; then
+  echo "FAIL: after Escape the status line is not empty"
+  exit 1
+fi
+# The stopped search closed the pipe, so the feeder's next write ends it.
+wait "$feeder_pid" || true
+feeder_pid=
+if ! cmp -s "$work/out-before" "$work/out.txt"; then
+  echo "FAIL: Escape left out.txt changed"
+  exit 1
+fi
+echo "PASS: Escape stopped the search, with out.txt as it was and the status line empty"
