@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ std::vector<HeldMessage>& Held() {
   return held;
 }
 
+// The toolkit's own threads may log while the connection is being made.
+std::mutex& HeldLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     // Whatever the toolkit could not do while connecting, the user can only fix by giving the
@@ -32,6 +39,7 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
     std::fflush(stderr);
     std::_Exit(1);
   }
+  const std::lock_guard<std::mutex> guard(HeldLock());
   Held().push_back({type, context.file ? context.file : "",
                     context.function ? context.function : "",
                     context.category ? context.category : "", context.line, text});
@@ -48,7 +56,10 @@ void DisplayFailure::Connected() {
   watching_ = false;
   qInstallMessageHandler(previous_);
   std::vector<HeldMessage> held;
-  held.swap(Held());
+  {
+    const std::lock_guard<std::mutex> guard(HeldLock());
+    held.swap(Held());
+  }
   for (const HeldMessage& message : held) {
     const QMessageLogContext context(message.file.empty() ? nullptr : message.file.c_str(),
                                      message.line,
