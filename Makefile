@@ -5,7 +5,7 @@ SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize bench clean
+.PHONY: deps configure build run test test-sanitize bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,10 @@ test-sanitize: deps
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
+package: build
+	@cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
