@@ -6,8 +6,8 @@ WIN_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize bench clean deps-windows windows run-windows \
-	test-windows package-windows
+.PHONY: deps configure build run test test-sanitize bench package clean deps-windows windows \
+	run-windows test-windows package-windows
 
 deps:
 	@scripts/install-deps.sh
@@ -31,6 +31,10 @@ test-sanitize: deps
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
+package: build
+	@cmake --build $(BUILD) --target package
 
 # The Windows program, cross-built for x86_64 and for i686 (as the original was), tested under wine.
 deps-windows:
