@@ -239,8 +239,10 @@ void TForm1::CreateControls() {
   CheckBox3 =
       make("BUTTON", "Show result file", kCheckBox | WS_GROUP, 0, kCheckBox3, {135, 110, 112, 15});
   Edit5 = make("EDIT", "%n", kEdit | WS_DISABLED, WS_EX_CLIENTEDGE, kEdit5, {247, 106, 45, 17});
-  // Drawn by the window on the button face, so that it is transparent at every scale.
-  Image1 = make("STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage1, {276, 73, 16, 16});
+  // Drawn by the window on the button face, so that it is transparent at every scale. Its text is
+  // never drawn; it names the picture for screen readers.
+  Image1 =
+      make("STATIC", "Start Tamberlit", SS_OWNERDRAW | SS_NOTIFY, 0, kImage1, {276, 73, 16, 16});
 
   // A themed box draws its caption in the theme's colour and ignores the colour message; these
   // take the classic look so that their captions show in maroon.

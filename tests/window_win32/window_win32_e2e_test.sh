@@ -106,7 +106,7 @@ window TForm1 292x140 focus 104
 102 Static 0,32 292x13 enabled Save in:
 103 Static 0,64 180x13 enabled String for read:
 107 Static 179,64 97x25 enabled Quorran-programs\\r\\n&& Pelomir labs
-116 Static 276,73 16x16 enabled 
+116 Static 276,73 16x16 enabled Start Tamberlit
 TABLE
 diff -u "$work/start-expected.txt" "$work/start.txt" || fail "start values differ"
 
