@@ -1,5 +1,7 @@
 #include "window_win32/run_message_pump.h"
 
+#include <utility>
+
 namespace forms {
 
 namespace {
@@ -11,11 +13,20 @@ bool IsClientMouseInput(UINT message) {
 }
 
 void DropQueuedInput() {
-  MSG message{};
-  while (::PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  // PeekMessage hands out the loop's quit whatever range it is asked for; it goes back, last.
+  bool quit = false;
+  int exitCode = 0;
+  for (const auto& [first, last] :
+       {std::pair{WM_KEYFIRST, WM_KEYLAST}, std::pair{WM_MOUSEFIRST, WM_MOUSELAST}}) {
+    MSG message{};
+    while (::PeekMessageA(&message, nullptr, first, last, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        exitCode = static_cast<int>(message.wParam);
+      }
+    }
   }
-  while (::PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-  }
+  if (quit) ::PostQuitMessage(exitCode);
 }
 
 constexpr LPARAM kAltHeld = LPARAM{1} << 29;
