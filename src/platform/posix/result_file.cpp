@@ -22,7 +22,9 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask, as for any new file
 // Former bytes up to this size are kept in memory; an ordinary result file is far smaller.
 constexpr unsigned long long kFormerBytesInMemory = 1ull << 20;
-constexpr std::size_t kCopyChunk = std::size_t{64} << 10;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+// Restoring runs while an error is on its way and may not allocate, so it copies through the stack.
+constexpr std::size_t kRestoreChunk = std::size_t{64} << 10;
 
 // A size limit and a vanished pipe reader would otherwise kill the program in the middle of a
 // write, leaving the result torn; ignored, they make the write fail (EFBIG, EPIPE) and roll back.
