@@ -188,7 +188,6 @@ class ResultFile::Target {
       kind_ = Kind::kUnkept;
     } else if (mode == ResultMode::kAppend) {
       kind_ = Kind::kAppended;
-      formerLength_ = static_cast<unsigned long long>(info.st_size);
     } else if (!Stage(path, info)) {
       KeepFormerBytes(path, info);
       kind_ = Kind::kInPlace;
@@ -205,6 +204,14 @@ class ResultFile::Target {
   Target& operator=(const Target&) = delete;
 
   void Write(std::string_view bytes) {
+    if (kind_ == Kind::kAppended && !appendStartKnown_) {
+      // Where the first write lands, not the length at opening, is what is cut back to: someone
+      // may have shortened the file meanwhile, and cutting back must not lengthen it again.
+      struct stat info {};
+      if (::fstat(fd_, &info) != 0) Fail(errno);
+      formerLength_ = static_cast<unsigned long long>(info.st_size);
+      appendStartKnown_ = true;
+    }
     if (int error = WriteAll(fd_, bytes.data(), bytes.size(), written_); error != 0) Fail(error);
   }
 
@@ -347,7 +354,7 @@ class ResultFile::Target {
         if (!createdPath_.empty()) ::unlink(createdPath_.c_str());
         break;
       case Kind::kAppended:
-        if (fd_ >= 0) {
+        if (fd_ >= 0 && appendStartKnown_) {
           RetryInterrupted([&] { return ::ftruncate(fd_, static_cast<off_t>(formerLength_)); });
         }
         break;
@@ -399,6 +406,7 @@ class ResultFile::Target {
   std::string formerBytes_;
   int formerCopy_ = -1;
   bool cutShort_ = false;
+  bool appendStartKnown_ = false;
 };
 
 ResultFile::ResultFile(const std::string& path, ResultMode mode) {
