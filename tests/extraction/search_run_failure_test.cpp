@@ -783,6 +783,15 @@ TEST_F(SearchRunFailureTest, RewriteWithoutPrivileges) {
          return (folder / "in.txt").string();
        },
        0, Failure(5, "File access denied", kFinished), std::nullopt},
+      // Rewritten in place, it could not be put back.
+      {"another's file that may be written but not read",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", kEarlierResult);
+         fs::permissions(folder / "out.txt",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+         return (folder / "out.txt").string();
+       },
+       0, Failure(5, "File access denied", kFinished), std::nullopt},
       {"the input itself, in a folder that takes no new file, when writing fails",
        [](const fs::path& folder) {
          fs::permissions(folder / "in.txt", fs::perms::all);

@@ -390,9 +390,10 @@ TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
   }
 }
 
-// Where replacing the file by rename would change its owner or drop one of its names, it is
-// rewritten in place: every name shows the new lines, and the owner stays.
-TEST_F(SearchRunTest, RewriteKeepsOwnerAndNames) {
+// A rewrite replaces the file by rename only where that changes nothing but its content, keeping
+// its permission bits and group; where it would change its owner or drop one of its names, the
+// file is rewritten in place: every name shows the new lines, and the owner stays.
+TEST_F(SearchRunTest, RewriteKeepsOwnerGroupAndNames) {
   const std::string large = LinesOfSize((std::size_t{3} << 20) + 5);
   struct Case {
     const char* name;
@@ -400,16 +401,22 @@ TEST_F(SearchRunTest, RewriteKeepsOwnerAndNames) {
     const char* result;
     bool secondName;
     bool otherOwner;
+    bool otherGroup;
+    bool inPlace;
   };
   const Case cases[] = {
-      {"another file with two names", "a\nb\n", "out.txt", true, false},
-      {"the input itself with two names", "a\nb\n", "in.txt", true, false},
-      {"the input itself with two names, larger than is kept in memory", large, "in.txt", true,
+      {"the user's own file, replaced by rename", "a\nb\n", "out.txt", false, false, false, false},
+      {"a file of another group, replaced by rename", "a\nb\n", "out.txt", false, false, true,
        false},
-      {"another user's file", "a\nb\n", "out.txt", false, true},
-      {"another user's file, the input itself", "a\nb\n", "in.txt", false, true},
+      {"another file with two names", "a\nb\n", "out.txt", true, false, false, true},
+      {"the input itself with two names", "a\nb\n", "in.txt", true, false, false, true},
+      {"the input itself with two names, larger than is kept in memory", large, "in.txt", true,
+       false, false, true},
+      {"another user's file", "a\nb\n", "out.txt", false, true, false, true},
+      {"another user's file, the input itself", "a\nb\n", "in.txt", false, true, false, true},
   };
   constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_);
@@ -418,9 +425,13 @@ TEST_F(SearchRunTest, RewriteKeepsOwnerAndNames) {
     WriteFile(PathOf("out.txt"), "earlier result\r\n");
     const std::string result = PathOf(c.result);
     if (c.secondName) fs::create_hard_link(result, PathOf("second.txt"));
-    if (c.otherOwner && ::chown(result.c_str(), kNobody, kNobody) != 0) {
+    if (c.otherOwner && ::chown(result.c_str(), kNobody, kNogroup) != 0) {
       GTEST_SKIP() << "cannot give the file to another user: " << std::strerror(errno);
     }
+    if (c.otherGroup && ::chown(result.c_str(), static_cast<uid_t>(-1), kNogroup) != 0) {
+      GTEST_SKIP() << "cannot give the file to another group: " << std::strerror(errno);
+    }
+    ::chmod(result.c_str(), 0640);
     struct stat before {};
     ASSERT_EQ(::stat(result.c_str(), &before), 0);
     SearchSettings settings = Settings("/*\\", true);
@@ -433,7 +444,8 @@ TEST_F(SearchRunTest, RewriteKeepsOwnerAndNames) {
     }
     struct stat after {};
     ASSERT_EQ(::stat(result.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_nlink, before.st_nlink);
