@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "extraction/chunk_buffer.h"
+#include "extraction/io_error.h"
 #include "extraction/line_splitter.h"
 #include "extraction/run_progress.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr unsigned kMaxWorkers = 8;
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kReadBeyondEndOfFile = 100;
 
 // Cuts the lines that start within one block, reading on past the block's end to finish its last
 // line. Its buffers are reused from block to block.
@@ -56,7 +58,6 @@ class BlockCutter {
     for (unsigned long long at = end; splitter_.midLine() && at < length_;) {
       std::string_view more = ReadFully(
           at, static_cast<std::size_t>(std::min<unsigned long long>(kBlockSize, length_ - at)));
-      if (more.empty()) break;  // the file shrank since it was checked
       at += more.size();
       if (const void* lineFeed = std::memchr(more.data(), '\n', more.size())) {
         more = more.substr(
@@ -69,13 +70,14 @@ class BlockCutter {
 
  private:
   // Places the bytes at the same offset within a page as they have in the file, which keeps the
-  // system's copy fast.
+  // system's copy fast. Every read lies within the length first counted, so a short one means the
+  // input shrank since: what was counted can no longer be cut.
   std::string_view ReadFully(unsigned long long offset, std::size_t size) {
     char* start = buffer_.get() + offset % ChunkBuffer::kAlignment;
     std::size_t got = 0;
     while (got < size) {
       std::size_t n = readAt_(offset + got, start + got, size - got);
-      if (n == 0) break;
+      if (n == 0) throw IoError(kReadBeyondEndOfFile);
       got += n;
     }
     return {start, got};

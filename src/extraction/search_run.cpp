@@ -107,29 +107,6 @@ CheckedInput CheckInput(platform::InputFile& input, char* chunk, const StatusMes
   return checked;
 }
 
-// The checked bytes, for a rewrite that empties the file before they could be read again.
-std::string ReadWhole(platform::InputFile& input, unsigned long long length) {
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    std::size_t n = input.ReadAt(got, bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
-platform::ResultMode ResultModeFor(const SearchSettings& settings,
-                                   const platform::InputFile& input) {
-  if (!settings.rewrite) return platform::ResultMode::kAppend;
-  // Emptying the very file that was read would lose it if writing then failed.
-  if (platform::IdentityOf(settings.resultPath) == input.Identity()) {
-    return platform::ResultMode::kReplace;
-  }
-  return platform::ResultMode::kRewrite;
-}
-
 void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
          Shell& shell, RunProgress* progress) {
   ProgressTicker ticker(progress, statusLine);
@@ -143,15 +120,11 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   CheckedInput checked = CheckInput(input, chunk.get(), messages, statusLine, ticker);
   statusLine.SetText(messages.finished);
 
-  platform::ResultMode mode = ResultModeFor(settings, input);
-  if (mode == platform::ResultMode::kReplace &&
-      !platform::CanCreateFileBeside(settings.resultPath)) {
-    // Where the folder takes no new file, the file is rewritten in place as it always could be;
-    // emptying it would lose what is still to be read, so it is held in memory first.
-    if (!checked.bytes) checked.bytes = ReadWhole(input, checked.length);
-    mode = platform::ResultMode::kRewrite;
-  }
-  platform::ResultFile result(settings.resultPath, mode);
+  // Known before the result is opened, which may replace the file the path names.
+  const bool resultIsInput = platform::IdentityOf(settings.resultPath) == input.Identity();
+  platform::ResultFile result(settings.resultPath, settings.rewrite
+                                                       ? platform::ResultMode::kRewrite
+                                                       : platform::ResultMode::kAppend);
   statusLine.SetText(StatusText(messages.savedIn, settings.resultPath));
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
@@ -163,6 +136,11 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
       std::memcpy(buffer, bytes.data() + offset, count);
       return count;
     };
+  } else if (resultIsInput && result.OverwritesInPlace()) {
+    // The input's own bytes are being overwritten; the copy kept to restore them is the input.
+    readAt = [&result](unsigned long long offset, char* buffer, std::size_t size) {
+      return result.ReadFormer(offset, buffer, size);
+    };
   } else {
     readAt = [&input](unsigned long long offset, char* buffer, std::size_t size) {
       return input.ReadAt(offset, buffer, size);
@@ -171,7 +149,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   WriteCutLines(readAt, checked.length, parts, result, [&ticker] {
     if (ticker.Due()) ticker.Tick();
   });
-  result.Close();
+  result.Commit();
   input.Close();
 
   if (settings.showResult) shell.Open(settings.resultPath);

@@ -21,7 +21,4 @@ struct FileIdentity {
 // The identity of the file `path` leads to, or nothing when it leads nowhere.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// True when a new file can be made in the folder that holds the file `path` finally leads to.
-bool CanCreateFileBeside(const std::string& path);
-
 }  // namespace platform

@@ -1,5 +1,6 @@
-// A file opened for reading raw bytes. Every failure, opening included, is an IoError; the file is
-// closed by its destructor when the caller has not closed it.
+// A file opened for reading raw bytes. Every failure of opening and reading is an IoError; closing
+// never fails, and the destructor closes a file the caller has not closed. A pipe that no one
+// writes to reads as empty instead of waiting for a writer.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,8 @@ class InputFile {
   // Back to the first byte; false when the file cannot be read twice (a pipe, a terminal).
   bool Rewind();
   FileIdentity Identity() const;
-  void Close();
+  // Never reported: the bytes read are all there, whatever closing says.
+  void Close() noexcept;
 
  private:
   int fd_ = -1;

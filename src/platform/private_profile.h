@@ -21,7 +21,8 @@
 //  - length: at most 2047 bytes of a value count (a 2048-byte buffer), cut after the quotes go;
 //  - bytes: nothing is converted; a UTF-8 byte order mark is not skipped, so it spoils a header on
 //    the first line;
-//  - missing files: a missing, unreadable or folder path reads as an empty profile; nothing throws.
+//  - missing files: a missing, unreadable or folder path reads as an empty profile; nothing throws;
+//  - size: only the first mebibyte of a file is read, without the line that limit cuts through.
 #pragma once
 
 #include <string>
@@ -34,8 +35,8 @@ namespace platform {
 std::string ReadProfileString(std::string_view profile, std::string_view section,
                               std::string_view key, std::string_view defaultValue);
 
-// The bytes of the profile file at `path`; empty when it is missing, unreadable or not a regular
-// file.
+// The bytes of the profile file at `path`, up to the size limit; empty when it is missing,
+// unreadable or not a regular file.
 std::string ReadProfileFile(const std::string& path) noexcept;
 
 }  // namespace platform

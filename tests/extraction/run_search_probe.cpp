@@ -4,7 +4,8 @@
 //   run_search_probe INPUT RESULT rewrite|append
 //
 // Prints "started" before the run (so a caller can tell a probe that never ran from one that did),
-// then "threw", the error's code and message, or "returned"; and last the status text left.
+// then "threw", the error's code and message, or "returned"; and last the status text left. The
+// exit status says the same (0 returned, 1 threw), for a tracer that makes the printing fail too.
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -42,12 +43,14 @@ int main(int argc, char** argv) {
   LastTextStatusLine status;
   IgnoringShell shell;
   std::cout << "started" << std::endl;
+  int exitStatus = 0;
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, status, shell);
     std::cout << "returned\n";
   } catch (const extraction::IoError& error) {
     std::cout << "threw\n" << error.code() << '\n' << error.what() << '\n';
+    exitStatus = 1;
   }
   std::cout << status.text() << std::endl;
-  return 0;
+  return exitStatus;
 }

@@ -28,6 +28,9 @@ int CodeForErrno(int errorNumber, PathUse use) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    // The name is there but cannot be opened now: a pipe with no reader, a socket, a device
+    // without its hardware.
+    case ENXIO:
       return kAccessDenied;
     case ENOSPC:
     case EFBIG:

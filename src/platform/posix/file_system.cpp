@@ -1,11 +1,6 @@
 #include "platform/file_system.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 
 namespace platform {
 
@@ -19,14 +14,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
   return FileIdentity{static_cast<unsigned long long>(info.st_dev),
                       static_cast<unsigned long long>(info.st_ino)};
-}
-
-bool CanCreateFileBeside(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return false;
-  std::string folder(resolved);
-  folder.resize(folder.rfind('/') + 1);
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace platform

@@ -5,11 +5,16 @@
 #include <cerrno>
 #include <exception>
 
+#include "platform/posix/interrupted_calls.h"
 #include "platform/private_profile.h"
 
 namespace platform {
 
 namespace {
+
+// A translation is a few kilobytes; reading no more than this keeps a huge file from holding up
+// the window's start or filling its memory.
+constexpr std::size_t kProfileReadLimit = std::size_t{1} << 20;
 
 class FileDescriptor {
  public:
@@ -32,22 +37,30 @@ std::string ReadProfileFile(const std::string& path) noexcept {
   try {
     // Not blocking on open keeps a FIFO without a writer from hanging the start; it is then
     // turned away below with everything else that is not a regular file.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor file(RetryInterrupted(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-      if (count == 0) return bytes;
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return {};
-      }
-      bytes.append(buffer, static_cast<std::size_t>(count));
+    // One byte past the limit tells whether the file goes on beyond it.
+    std::string bytes(kProfileReadLimit + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t count = RetryInterrupted(
+          [&] { return ::read(file.get(), bytes.data() + got, bytes.size() - got); });
+      if (count < 0) return {};
+      if (count == 0) break;
+      got += static_cast<std::size_t>(count);
     }
+    bytes.resize(got);
+    if (got > kProfileReadLimit) {
+      // The line the limit cuts through is dropped whole: a value cut short would be wrong.
+      bytes.resize(kProfileReadLimit);
+      const std::size_t lineEnd = bytes.find_last_of("\r\n");
+      bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    }
+    return bytes;
   } catch (const std::exception&) {
-    // A file too large to hold reads like an unreadable one: the profile is only ever optional.
+    // Without memory for the bytes, the profile reads like an unreadable one: it is only optional.
     return {};
   }
 }

@@ -14,20 +14,6 @@ HANDLE OpenForQuestions(const std::string& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::string FolderOf(const std::string& path) {
-  std::string full(MAX_PATH, '\0');
-  DWORD length =
-      ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length =
-        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return {};
-  full.resize(length);
-  return full.substr(0, full.find_last_of("\\/") + 1);
-}
-
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
@@ -47,20 +33,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{
       info.dwVolumeSerialNumber,
       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-bool CanCreateFileBeside(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  if (folder.empty()) return false;
-  // Windows answers "may I create a file here" only from the folder's access list, which no plain
-  // call reads; creating a file that goes away when closed asks the file system itself.
-  const std::string probe = folder + "~vot" + std::to_string(::GetCurrentProcessId()) + "-" +
-                            std::to_string(::GetTickCount64()) + ".tmp";
-  HANDLE file = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  ::CloseHandle(file);
-  return true;
 }
 
 }  // namespace platform

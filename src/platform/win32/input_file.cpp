@@ -72,10 +72,9 @@ FileIdentity InputFile::Identity() const {
           (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-void InputFile::Close() {
-  HANDLE file = HandleOf(fd_);
+void InputFile::Close() noexcept {
+  if (fd_ != -1) ::CloseHandle(HandleOf(fd_));
   fd_ = -1;
-  if (!::CloseHandle(file)) throw LastSystemError();
 }
 
 }  // namespace platform

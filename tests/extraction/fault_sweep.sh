@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Makes each system call of a search run fail in turn, for real, under strace's fault injection,
+# and checks the rule every run must keep: a run that fails leaves every file as it found it, with
+# no temporary file left behind, and a run that succeeds wrote exactly the cut of what it read. An
+# interruption (EINTR) must never end a run at all.
+#
+# Usage: fault_sweep.sh RUN_SEARCH_PROBE [JOBS]
+# Prints one line per broken run and a summary; exits 1 when any run broke the rule, 77 when strace
+# cannot trace here (a test runner shows that as skipped).
+set -uo pipefail
+
+if [[ $# -lt 1 ]]; then
+  echo "usage: $0 RUN_SEARCH_PROBE [JOBS]" >&2
+  exit 2
+fi
+probe=$1
+jobs=${2:-4}
+syscalls=(read pread64 write close fsync rename openat)
+errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
+# rewrite|append, the result another file or the input itself, and how the result is kept.
+modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other
+  append-self)
+
+command -v strace >/dev/null || {
+  echo "strace is not installed"
+  exit 77
+}
+work=$(mktemp -d "${TMPDIR:-/tmp}/fault-sweep-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+strace -f -o /dev/null true 2>/dev/null || {
+  echo "strace cannot trace in this environment"
+  exit 77
+}
+
+# Four blocks of the run's size, so that every stage makes several calls; LF line ends, so that
+# the default template's cut is the same lines ending in CR LF.
+awk 'BEGIN { for (i = 0; i < 150000; i++) printf "C:\\data\\file%07d.txt\n", i }' >"$work/seed"
+sed 's/$/\r/' "$work/seed" >"$work/cut"
+printf 'earlier result\r\n' >"$work/old"
+
+# setup MODE DIR: the files of MODE in DIR; prints the result path.
+setup() {
+  local mode=$1 dir=$2
+  cp "$work/seed" "$dir/in.txt"
+  cp "$work/old" "$dir/out.txt"
+  case $mode in
+    *-other-inplace) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
+    *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
+  esac
+  case $mode in
+    *-self*) echo "$dir/in.txt" ;;
+    *) echo "$dir/out.txt" ;;
+  esac
+}
+
+# expect_success MODE DIR: whether the files hold what a complete run makes of them.
+expect_success() {
+  local mode=$1 dir=$2
+  case $mode in
+    rewrite-other*) cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" "$work/cut" ;;
+    rewrite-self*) cmp -s "$dir/in.txt" "$work/cut" && cmp -s "$dir/out.txt" "$work/old" ;;
+    append-other) cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" <(cat "$work/old" "$work/cut") ;;
+    append-self) cmp -s "$dir/in.txt" <(cat "$work/seed" "$work/cut") && cmp -s "$dir/out.txt" "$work/old" ;;
+  esac || return 1
+  second_names_agree "$dir"
+}
+
+expect_unchanged() {
+  local dir=$1
+  cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" "$work/old" && second_names_agree "$dir"
+}
+
+second_names_agree() {
+  local dir=$1
+  [[ ! -e $dir/out-second-name.txt ]] || cmp -s "$dir/out.txt" "$dir/out-second-name.txt" || return 1
+  [[ ! -e $dir/in-second-name.txt ]] || cmp -s "$dir/in.txt" "$dir/in-second-name.txt"
+}
+
+# one MODE SYSCALL ERROR WHEN FILTER: one injected run; prints its verdict and what it saw.
+one() {
+  local mode=$1 syscall=$2 error=$3 when=$4 filter=$5
+  local dir
+  dir=$(mktemp -d "$work/run-XXXXXX")
+  mkdir "$dir/tmp"
+  local result names
+  result=$(setup "$mode" "$dir")
+  names=$(ls -A "$dir" | LC_ALL=C sort)
+  local filter_args=()
+  [[ $filter == input ]] && filter_args=(-P "$dir/in.txt")
+  local rewrite=${mode%%-*}
+  TMPDIR=$dir/tmp strace -f -o "$dir/trace" "${filter_args[@]}" -e trace="$syscall" \
+    -e inject="$syscall:error=$error:when=$when" "$probe" "$dir/in.txt" "$result" "$rewrite" \
+    >"$dir/report" 2>/dev/null
+  local status=$?
+  local what="$mode $syscall $error when=$when"
+  [[ $filter == input ]] && what+=" (calls on the input only)"
+  local injected
+  injected=$(grep -c INJECTED "$dir/trace")
+  local report
+  report=$(tr '\n' '|' <"$dir/report")
+  local verdict=ok
+  if [[ $(head -n 1 "$dir/report") != started ]]; then
+    verdict=start-up
+  elif [[ $(ls -A "$dir" | LC_ALL=C sort) != "$(printf '%s\n' $names report tmp trace | LC_ALL=C sort -u)" ]]; then
+    verdict="BROKEN: stray file ($(ls -A "$dir" | tr '\n' ' '))"
+  elif [[ -n $(ls -A "$dir/tmp") ]]; then
+    verdict="BROKEN: stray file in the temporary folder"
+  elif [[ $status -eq 0 ]]; then
+    expect_success "$mode" "$dir" || verdict="BROKEN: reported success, files wrong"
+  elif [[ $status -eq 1 ]]; then
+    if [[ $error == EINTR ]]; then
+      verdict="BROKEN: an interruption ended the run ($report)"
+    elif ! expect_unchanged "$dir"; then
+      verdict="BROKEN: failed and changed a file ($report)"
+    fi
+  else
+    verdict="BROKEN: the probe ended with status $status ($report)"
+  fi
+  if [[ $verdict == ok && $status -eq 1 ]]; then verdict=failed-cleanly; fi
+  if [[ $verdict == ok ]]; then verdict=succeeded; fi
+  echo "$verdict|$injected|$what"
+  rm -rf "$dir"
+}
+export -f one setup expect_success expect_unchanged second_names_agree
+export work probe
+
+# The calls a clean run makes, counted per thread, as strace counts for its injections: the main
+# thread's calls after the probe says it started, and the workers' reads of the input.
+plan=$work/plan
+: >"$plan"
+for mode in "${modes[@]}"; do
+  dir=$work/count-$mode
+  mkdir -p "$dir/tmp"
+  result=$(setup "$mode" "$dir")
+  TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$(
+    IFS=,
+    echo "${syscalls[*]}"
+  )" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >/dev/null 2>&1
+  main=$(awk 'NR == 1 { print $1 }' "$dir/trace")
+  for syscall in "${syscalls[@]}"; do
+    read -r before total < <(awk -v main="$main" -v s="$syscall" '
+      $1 == main && /write\(1, "started/ { started = 1 }
+      $1 == main && index($2, s "(") == 1 { if (started) after++; else before++ }
+      END { print before + 0, before + after }' "$dir/trace")
+    for ((n = before + 1; n <= total; n++)); do
+      for error in "${errors[@]}"; do echo "$mode $syscall $error $n all" >>"$plan"; done
+    done
+  done
+  workers=$(awk -v main="$main" '$1 != main && /pread64\(/ { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$dir/trace")
+  for ((n = 1; n <= workers + 1; n++)); do
+    for error in "${errors[@]}"; do echo "$mode pread64 $error $n input" >>"$plan"; done
+  done
+  rm -rf "$dir"
+done
+
+results=${FAULT_SWEEP_RESULTS:-$work/results}
+xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ <"$plan" >"$results"
+
+total=$(wc -l <"$results")
+injected=$(awk -F'|' '$2 > 0' "$results" | wc -l)
+broken=$(grep -c '^BROKEN' "$results")
+echo "fault sweep: $total runs, $injected with a call made to fail:" \
+  "$(grep -c '^succeeded' "$results") succeeded (an error retried or not reported)," \
+  "$(grep -c '^failed-cleanly' "$results") failed leaving every file as it was," \
+  "$(grep -c '^start-up' "$results") hit the probe's start-up, $broken broke the rule"
+grep '^BROKEN' "$results" | sed 's/^/  /'
+[[ $broken -eq 0 ]]
