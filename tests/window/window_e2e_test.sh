@@ -122,8 +122,10 @@ status_is_empty() {
   status_shot "$work/now.png" && [ "$(convert "$work/now.png" -format %k info:)" -eq 1 ]
 }
 
-xdotool mousemove --window "$window" 249 131 click 1
+# The feeder waits for the search to open the pipe: a pipe that nobody writes to when the search
+# opens it reads as empty.
 start_feeder
+xdotool mousemove --window "$window" 249 131 click 1
 
 if ! wait_for 20 shows_another_text "$work/finished.png"; then
   echo "FAIL: the status line did not change while the search was reading"
@@ -136,8 +138,10 @@ xdotool key --clearmodifiers space Return
 touch "$work/stop"
 wait "$feeder_pid"
 feeder_pid=
-# Had any of that been kept for later, a second search would now wait on the pipe, with no one to
-# feed it, and the window would never take what follows.
+# Had any of that been kept for later, a second search of the pipe would now read this line, which
+# must never reach out.txt. Nothing reads it otherwise, so it is ended below.
+(printf 'replayed\r\n') >"$work/input.fifo" &
+feeder_pid=$!
 type_into 146 22 "$work/second.txt"
 xdotool mousemove --window "$window" 249 131 click 1
 
@@ -151,12 +155,15 @@ if ! wait_for 20 cmp -s "$work/expected-out" "$work/out.txt"; then
   cat "$work/program.log"
   exit 1
 fi
+kill "$feeder_pid" 2>/dev/null || true
+wait "$feeder_pid" 2>/dev/null || true
+feeder_pid=
 echo "PASS: the status line was live during the search, and input given meanwhile was dropped"
 
 cp "$work/out.txt" "$work/out-before"
 type_into 146 22 "$work/input.fifo"
-xdotool mousemove --window "$window" 249 131 click 1
 start_feeder
+xdotool mousemove --window "$window" 249 131 click 1
 if ! wait_for 20 shows_another_text "$work/finished.png"; then
   echo "FAIL: the status line did not change while the second search was reading"
   exit 1
