@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
@@ -262,6 +264,52 @@ TEST_F(SearchRunFailureTest, ResultReadBySomeoneElseIsStillWritten) {
     }
     EXPECT_EQ(ReadFile(folder / "out.txt"),
               std::string(rewrite ? "" : "kept\r\n") + "alpha\r\nbeta\r\ngamma\r\n");
+  }
+}
+
+// A rewrite puts a new file in the target's place only where that changes nothing but the
+// content; a file with a second name is rewritten in place, so that both names show the new
+// lines, and a replaced file keeps its attributes.
+TEST_F(SearchRunFailureTest, RewriteKeepsNamesAndAttributes) {
+  struct Case {
+    const char* name;
+    bool secondName;
+    DWORD attributes;  // given to the result before the run
+  };
+  const Case cases[] = {
+      {"a file with a second name", true, FILE_ATTRIBUTE_NORMAL},
+      {"a hidden file", false, FILE_ATTRIBUTE_HIDDEN},
+      {"a file marked for archiving", false, FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = NewFolder();
+    const fs::path result = folder / "out.txt";
+    WriteFile(result, "kept\r\n");
+    if (c.secondName) {
+      ASSERT_TRUE(::CreateHardLinkA((folder / "second.txt").string().c_str(),
+                                    result.string().c_str(), nullptr));
+    }
+    ::SetFileAttributesA(result.string().c_str(), c.attributes);
+    const DWORD before = ::GetFileAttributesA(result.string().c_str());
+    SearchSettings settings;
+    settings.inputPath = (folder / "in.txt").string();
+    settings.resultPath = result.string();
+    settings.rewrite = true;
+    EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
+    EXPECT_EQ(ReadFile(result), "alpha\r\nbeta\r\ngamma\r\n");
+    if (c.secondName) {
+      EXPECT_EQ(ReadFile(folder / "second.txt"), "alpha\r\nbeta\r\ngamma\r\n");
+    }
+    EXPECT_EQ(::GetFileAttributesA(result.string().c_str()), before);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"in.txt", "out.txt"};
+    if (c.secondName) expected.push_back("second.txt");
+    EXPECT_EQ(names, expected);
   }
 }
 

@@ -286,6 +286,17 @@ class ResultFile::Target {
     std::string temporaryPath;
     HANDLE temporary = CreateTemporaryBeside(path, temporaryPath);
     if (temporary == INVALID_HANDLE_VALUE) return false;
+    // The new file takes the target's attributes itself, not only through ReplaceFile, which not
+    // every implementation of it carries over.
+    constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = target.dwFileAttributes & kKeptAttributes;
+    if (!::SetFileAttributesA(temporaryPath.c_str(),
+                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
+      ::CloseHandle(temporary);
+      ::DeleteFileA(temporaryPath.c_str());
+      return false;
+    }
     // Only opened to prove the target writable; nothing went through it.
     CloseQuietly(file_);
     file_ = temporary;
