@@ -23,7 +23,9 @@ for arch in x86_64 i686; do
   translation="$source_dir/translations/ru/language.ini"
   if [ -f "$translation" ]; then
     mkdir -p "$stage/translations/ru"
-    iconv -f UTF-8 -t CP1251 "$translation" >"$stage/translations/ru/language.ini"
+    # Its own comments name the encoding it is in.
+    sed -e 's/in UTF-8\./in Windows-1251./' -e 's/в UTF-8\./в Windows-1251./' "$translation" |
+      iconv -f UTF-8 -t CP1251 >"$stage/translations/ru/language.ini"
   else
     echo "note: no translations/ru/language.ini in this tree; the zip holds none"
   fi
