@@ -1,6 +1,7 @@
-// The desktop's shell on Linux: "open" hands a file to the desktop's chosen program (xdg-open), and
-// a program can be started by its path. Both start the child with an argument vector, never a shell
-// string, do not wait for it, reap it so that no zombie is left, and ignore what it answers.
+// The desktop's shell: "open" hands a file to the desktop's chosen program (xdg-open on Linux, the
+// shell's "open" verb on Windows), and a program can be started by its path. Neither waits for the
+// child or looks at what it answers; on Linux the child gets an argument vector, never a shell
+// string, and is reaped so that no zombie is left.
 #pragma once
 
 #include <cstdint>
