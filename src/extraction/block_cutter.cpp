@@ -9,7 +9,7 @@ namespace extraction {
 
 namespace {
 
-constexpr std::size_t kMaskWindowsAtOnce = 64;  // masks of 4 KiB kept in the first-level cache
+constexpr std::size_t kWindowsAtOnce = 64;  // masks of 4 KiB kept in the first-level cache
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
@@ -52,6 +52,108 @@ BlockCutter::BlockCutter(const TemplateParts& parts)
       suffix_(NeedleFor(parts.suffix)) {}
 
 std::size_t BlockCutter::Cut(std::string_view block, char* out) {
+  if (prefix_.bytes.size() <= sizeof prefix_.padded &&
+      suffix_.bytes.size() <= sizeof suffix_.padded) {
+    return CutShortLines(block, out);
+  }
+  return CutByEvents(block, out);
+}
+
+// With needles that compare in two words, every candidate is checked as soon as its window's
+// masks are built, which leaves masks of true occurrences only. Each line is then cut from them
+// by a few operations per window it touches, with no branch that depends on its content; only a
+// line with a CR other than its line end is cut by the rule.
+std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
+  const char* data = block.data();
+  const std::size_t size = block.size();
+  const std::size_t prefixLength = prefix_.bytes.size();
+  char* written = out;
+
+  // What is known of the line being cut, from the windows seen so far.
+  std::size_t lineStart = 0;
+  bool hasPrefix = false;
+  std::size_t cutStart = 0;
+  bool hasSuffix = false;  // the first suffix after the cut's start, or after the line's start
+  std::size_t cutEnd = 0;
+  bool hasLoneCarriageReturn = false;
+
+  auto verify = [&](std::uint64_t candidates, const Needle& needle, std::size_t base) {
+    std::uint64_t found = candidates;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(candidates));
+      if (at + needle.bytes.size() > size || !Matches(needle, data + at)) {
+        found &= ~(candidates & (~candidates + 1));
+      }
+    }
+    return found;
+  };
+  // Takes in the part of the line in the window at `base` that `part` marks.
+  auto follow = [&](const WindowMasks& masks, std::size_t base, std::uint64_t part) {
+    const std::uint64_t prefixes = masks.prefix & part;
+    const bool newPrefix = !hasPrefix && prefixes != 0;
+    cutStart = newPrefix ? base + static_cast<std::size_t>(std::countr_zero(prefixes)) + prefixLength
+                         : cutStart;
+    hasPrefix = hasPrefix || newPrefix;
+    hasSuffix = hasSuffix && !newPrefix;
+    // The suffix counts from the cut's start, which may lie in a later window.
+    const std::size_t from = hasPrefix ? cutStart : lineStart;
+    const std::size_t skip = from > base ? from - base : 0;
+    const std::uint64_t allowed = skip >= kMaskWindow ? 0 : ~std::uint64_t{0} << skip;
+    const std::uint64_t suffixes = masks.suffix & part & allowed;
+    const bool newSuffix = !hasSuffix && suffixes != 0;
+    cutEnd = newSuffix ? base + static_cast<std::size_t>(std::countr_zero(suffixes)) : cutEnd;
+    hasSuffix = hasSuffix || newSuffix;
+    hasLoneCarriageReturn = hasLoneCarriageReturn || (masks.loneCarriageReturn & part) != 0;
+  };
+  auto endLine = [&](std::size_t lineEnd) {
+    std::string_view cut;
+    if (hasLoneCarriageReturn) {
+      compacted_.clear();
+      for (const char* at = data + lineStart; at != data + lineEnd; ++at) {
+        if (*at != '\r') compacted_.push_back(*at);
+      }
+      cut = TrimLine(compacted_, parts_);
+      std::memcpy(written, cut.data(), cut.size());
+    } else {
+      const std::size_t end = lineEnd - (lineEnd > lineStart && data[lineEnd - 1] == '\r');
+      const std::size_t from = hasPrefix ? cutStart : lineStart;
+      cut = std::string_view(data + from, (hasSuffix ? cutEnd : end) - from);
+      std::memcpy(written, cut.data(), cut.size());
+    }
+    written += cut.size();
+    std::memcpy(written, kLineEnd.data(), kLineEnd.size());
+    written += kLineEnd.size();
+    lineStart = lineEnd + 1;
+    hasPrefix = false;
+    hasSuffix = false;
+    hasLoneCarriageReturn = false;
+  };
+
+  WindowMasks masks[kWindowsAtOnce];
+  const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
+  for (std::size_t first = 0; first < windows; first += kWindowsAtOnce) {
+    const std::size_t count = std::min(kWindowsAtOnce, windows - first);
+    buildMasks_(block, first, count, prefix_.probe, suffix_.probe, masks);
+    for (std::size_t w = 0; w < count; ++w) {
+      const std::size_t base = (first + w) * kMaskWindow;
+      WindowMasks& current = masks[w];
+      current.prefix = verify(current.prefix, prefix_, base);
+      current.suffix = verify(current.suffix, suffix_, base);
+      std::uint64_t part = ~std::uint64_t{0};  // from the line's start or the window's
+      for (std::uint64_t ends = current.lineFeed; ends != 0; ends &= ends - 1) {
+        const std::uint64_t end = ends & (~ends + 1);
+        follow(current, base, part & (end - 1));
+        endLine(base + static_cast<std::size_t>(std::countr_zero(ends)));
+        part = ~((end << 1) - 1);
+      }
+      follow(current, base, part);
+    }
+  }
+  if (lineStart < size) endLine(size);
+  return static_cast<std::size_t>(written - out);
+}
+
+std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
   const char* data = block.data();
   const std::size_t size = block.size();
   char* written = out;
@@ -112,10 +214,10 @@ std::size_t BlockCutter::Cut(std::string_view block, char* out) {
     charged = 0;
   };
 
-  WindowMasks masks[kMaskWindowsAtOnce];
+  WindowMasks masks[kWindowsAtOnce];
   const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
-  for (std::size_t first = 0; first < windows; first += kMaskWindowsAtOnce) {
-    const std::size_t count = std::min(kMaskWindowsAtOnce, windows - first);
+  for (std::size_t first = 0; first < windows; first += kWindowsAtOnce) {
+    const std::size_t count = std::min(kWindowsAtOnce, windows - first);
     buildMasks_(block, first, count, prefix_.probe, suffix_.probe, masks);
     for (std::size_t w = 0; w < count; ++w) {
       const std::size_t base = (first + w) * kMaskWindow;

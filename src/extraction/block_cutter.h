@@ -36,6 +36,8 @@ class BlockCutter {
     NeedleProbe probe;
   };
   static Needle NeedleFor(std::string_view bytes);
+  std::size_t CutShortLines(std::string_view block, char* out);
+  std::size_t CutByEvents(std::string_view block, char* out);
   static bool Matches(const Needle& needle, const char* at);
 
   const TemplateParts& parts_;

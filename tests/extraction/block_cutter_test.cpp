@@ -91,6 +91,8 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
   const char alphabet[] = {'a', 'b', 'a', 'b', 'c', '\r', '\n', '\n'};
   const TemplateParts templates[] = {
       {"ab", "ba"}, {"a", "b"}, {"abab", ""}, {"", "bb"}, {"aab", "abc"}, {"b", "b"}, {"", ""},
+      // Longer than two words: found another way.
+      {"abababababababababa", "bb"}, {"a", "babababababababababa"},
   };
   std::uint64_t state = 12345;
   auto next = [&state] {
