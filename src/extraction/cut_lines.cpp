@@ -68,21 +68,11 @@ struct Slot {
   std::exception_ptr error;
 };
 
-// Where the reader hands its slots, in input order.
-class SlotSink {
- public:
-  // A slot free for the next block.
-  virtual Slot& Acquire() = 0;
-  virtual void Submit(Slot& slot) = 0;
-
- protected:
-  ~SlotSink() = default;
-};
-
 // Gathers cut bytes into slots of output, for a line the reader cuts itself.
+template <typename Sink>
 class PrecutOutput {
  public:
-  PrecutOutput(SlotSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
+  PrecutOutput(Sink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
 
   void Append(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -105,7 +95,7 @@ class PrecutOutput {
   }
 
  private:
-  SlotSink& sink_;
+  Sink& sink_;
   std::size_t capacity_;
   Slot* slot_ = nullptr;
 };
@@ -119,10 +109,12 @@ struct SharedLine {
 
 // Reads the input once, in order, into blocks that end at a line end: the part of a line that
 // runs past a block is carried into the next, and a line too long to carry is cut here, piece by
-// piece, as it is read.
+// piece, as it is read. `Sink` hands out free slots (Acquire) and takes filled ones (Submit), in
+// input order.
+template <typename Sink>
 class Reader {
  public:
-  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, SlotSink& sink,
+  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, Sink& sink,
          SharedLine* shared)
       : input_(input), layout_(layout), sink_(sink), shared_(shared), longLine_(parts) {
     carry_.reserve(layout.carry);
@@ -135,7 +127,7 @@ class Reader {
       char* data = slot->input.get() + layout_.carry;
       char* begin = data - carry_.size();
       std::memcpy(begin, carry_.data(), carry_.size());
-      std::memmove(data, spill.data(), spill.size());
+      if (!spill.empty()) std::memcpy(data, spill.data(), spill.size());
       std::size_t size = carry_.size() + spill.size();
       size += Fill(data + spill.size(), layout_.block - spill.size());
       carry_.clear();
@@ -205,7 +197,7 @@ class Reader {
   // Cuts the line whose first `first` bytes are in the line buffer and which begins at `offset`
   // of the input. Returns what was read after it.
   std::string_view CutLongLine(std::size_t first, unsigned long long offset) {
-    PrecutOutput output(sink_, layout_.OutputSize());
+    PrecutOutput<Sink> output(sink_, layout_.OutputSize());
     LongLineCutter::Emit emit = [&output](std::string_view bytes) { output.Append(bytes); };
     longLine_.Begin(offset, input_.readAgain ? &input_.readAgain : nullptr);
     char* buffer = lineBuffer_->get();
@@ -239,7 +231,7 @@ class Reader {
 
   const CutInput& input_;
   Layout layout_;
-  SlotSink& sink_;
+  Sink& sink_;
   SharedLine* shared_;
   LongLineCutter longLine_;
   LastLineTracker tracker_;
@@ -260,13 +252,13 @@ void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutRepor
 }
 
 // Everything on the calling thread, one block at a time.
-class InlineRun final : public SlotSink {
+class InlineRun {
  public:
   InlineRun(const Layout& layout, const TemplateParts& parts, platform::ResultFile& result,
             const CutReport& report)
       : slot_(layout), cutter_(parts), result_(result), report_(report) {}
 
-  void Run(Reader& reader) {
+  void Run(Reader<InlineRun>& reader) {
     reader_ = &reader;
     try {
       reader.Run();
@@ -276,11 +268,11 @@ class InlineRun final : public SlotSink {
     }
   }
 
-  Slot& Acquire() override {
+  Slot& Acquire() {
     slot_.Clear();
     return slot_;
   }
-  void Submit(Slot& slot) override {
+  void Submit(Slot& slot) {
     try {
       if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
       WriteChecked(result_, slot, report_);
@@ -296,7 +288,7 @@ class InlineRun final : public SlotSink {
   BlockCutter cutter_;
   platform::ResultFile& result_;
   const CutReport& report_;
-  Reader* reader_ = nullptr;
+  Reader<InlineRun>* reader_ = nullptr;
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
@@ -305,13 +297,13 @@ struct ReaderStopped {};
 
 // The slots between the reader, the cutters and the writer. A slot is reused once the writer has
 // written it, so that no more than a fixed number of blocks is ever in memory.
-class SlotQueue final : public SlotSink {
+class SlotQueue {
  public:
   SlotQueue(const Layout& layout, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) slots_.push_back(std::make_unique<Slot>(layout));
   }
 
-  Slot& Acquire() override {
+  Slot& Acquire() {
     std::unique_lock lock(mutex_);
     slotFree_.wait(lock, [&] { return stopped_ || produced_ < written_ + slots_.size(); });
     if (stopped_) throw ReaderStopped{};
@@ -319,7 +311,7 @@ class SlotQueue final : public SlotSink {
     slot.Clear();
     return slot;
   }
-  void Submit(Slot& slot) override {
+  void Submit(Slot& slot) {
     {
       std::lock_guard lock(mutex_);
       slot.done = slot.precut;
@@ -443,7 +435,7 @@ class Crew {
 void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                platform::ResultFile& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
-  Reader reader(input, parts, layout, run, nullptr);
+  Reader<InlineRun> reader(input, parts, layout, run, nullptr);
   run.Run(reader);
 }
 
@@ -455,7 +447,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   std::vector<std::unique_ptr<BlockCutter>> cutters;
   for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
-  Reader reader(input, parts, layout, queue, report.progress ? &shared : nullptr);
+  Reader<SlotQueue> reader(input, parts, layout, queue, report.progress ? &shared : nullptr);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
