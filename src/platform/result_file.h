@@ -17,7 +17,8 @@
 //  - A target that does not exist yet is created, and removed again if the run does not complete.
 //  - Whoever may write the target at all may rewrite it: the first thing opening does is open the
 //    target for writing without emptying it, and a refusal is the run's failure to open.
-// An append remembers the length the file had and cuts it back to that length. A device, pipe or
+// An append remembers the length the file had when it first wrote to it, and cuts it back to that
+// length. A device, pipe or
 // similar target has no content to keep; a pipe with no reader on its other end is refused rather
 // than waited for.
 #pragma once

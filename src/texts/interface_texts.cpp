@@ -1,6 +1,7 @@
 #include "texts/interface_texts.h"
 
 #include "platform/private_profile.h"
+#include "texts/text_encoding.h"
 
 namespace texts {
 
@@ -15,6 +16,11 @@ InterfaceTexts ReadInterfaceTexts(const std::string& iniPath) {
   for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
     result.*entry.text =
         platform::ReadProfileString(profile, kLanguageSection, entry.key, entry.defaultValue);
+  }
+  // The encoding is the whole file's: the keys alone could pass for UTF-8 by chance.
+  const TextEncoding encoding = LanguageFileEncoding(profile, result.lang);
+  for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
+    result.*entry.text = ToUtf8(result.*entry.text, encoding);
   }
   return result;
 }

@@ -1,7 +1,8 @@
 // The interface texts: the window's captions and the run's status messages, which "language.ini" in
 // the program directory can replace so that the window can be translated. The keys of its section
 // "language" are read in a fixed order, each with its default; a missing file, section or key
-// leaves the default, and reading never fails.
+// leaves the default, and reading never fails. The texts come out as UTF-8, whichever encoding the
+// file was written in (see text_encoding.h).
 #pragma once
 
 #include <array>
@@ -43,7 +44,8 @@ inline constexpr std::array<InterfaceTextKey, 13> kInterfaceTextKeys{{
 inline constexpr std::string_view kLanguageIniName = "language.ini";
 inline constexpr std::string_view kLanguageSection = "language";
 
-// The value of `lang` that names Russian; no text depends on it yet.
+// The value of `lang` that names Russian; it only chooses the code page of a file that is not
+// UTF-8.
 inline constexpr std::string_view kRussianLang = "rus";
 
 // The credit caption of Label4, which the file cannot change. It is in caption form: "&&" shows as

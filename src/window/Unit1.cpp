@@ -1,6 +1,5 @@
 #include "window/Unit1.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QColor>
 #include <QLabel>
@@ -9,18 +8,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
+#include <QScopeGuard>
 #include <QStringView>
+#include <QToolTip>
+#include <chrono>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 
 #include "platform/desktop_shell.h"
 #include "platform/file_system.h"
+#include "window/accessible_faces.h"
 #include "window/application.h"
+#include "window/field_bytes.h"
+#include "window/file_drop.h"
 #include "window/form_style.h"
 #include "window/key_filter.h"
 #include "window/label_caption.h"
 #include "window/label_status_line.h"
+#include "window/live_run.h"
 #include "window/load_interface_texts.h"
 #include "window/picture.h"
 #include "window/pictures.h"
@@ -30,10 +36,10 @@ namespace {
 
 constexpr int kFontPixels = 11;
 constexpr int kButtonFontPixels = 8;
+// A long run shows the line being read this often: slowly enough to be read, and announced.
+constexpr std::chrono::milliseconds kStatusPace{250};
 const QColor kMaroon(0x80, 0x00, 0x00);
 const QColor kNavy(0x00, 0x00, 0x80);
-
-constexpr char kSourceBytes[] = "sourceBytes";
 
 template <class Control>
 Control* Place(QWidget* form, const char* name, QRect geometry) {
@@ -61,21 +67,6 @@ void SetTextColour(QWidget& control, const QColor& colour) {
   control.setPalette(palette);
 }
 
-// A path from the file system need not be UTF-8. The field shows it as well as it can, and while
-// its text stays as set, the run gets the original bytes back rather than the replacement
-// characters.
-void SetTextBytes(QLineEdit& field, const std::string& bytes) {
-  const QByteArray source(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  field.setText(QString::fromUtf8(source));
-  field.setProperty(kSourceBytes, source);
-}
-
-std::string TextBytes(const QLineEdit& field) {
-  const QByteArray source = field.property(kSourceBytes).toByteArray();
-  if (!source.isEmpty() && field.text() == QString::fromUtf8(source)) return source.toStdString();
-  return field.text().toUtf8().toStdString();
-}
-
 }  // namespace
 
 TForm1::TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* parent)
@@ -94,6 +85,9 @@ TForm1::TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* 
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(WindowFont(kFontPixels));
+  // Hints are the window's own, in its font rather than the desktop's.
+  QToolTip::setFont(font());
+  forms::ShowAsForm(*this);
 
   CreateControls();
   ConnectHandlers();
@@ -102,6 +96,7 @@ TForm1::TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* 
 
 void TForm1::CreateControls() {
   Labelstat = PlaceLabel(this, "Labelstat", {0, 126, 207, 13});
+  forms::ShowAsStatusLine(*Labelstat);
 
   Label1 = PlaceLabel(this, "Label1", {0, 0, 292, 13});
   Label1->setText(QStringLiteral("Name for searching files:"));
@@ -119,6 +114,8 @@ void TForm1::CreateControls() {
   Buttonok->setText(QStringLiteral("Search"));
   Buttonok->setFont(WindowFont(kButtonFontPixels));
   Buttonok->setToolTip(QStringLiteral("Поиск/Search"));
+  // Return and Enter press the focused push button, as Space does.
+  Buttonok->setAutoDefault(true);
 
   Edit1 = Place<QLineEdit>(this, "Edit1", {0, 14, 292, 17});
   Edit1->setToolTip(QStringLiteral("Имя поиска файлов/Name for searching files:"));
@@ -197,6 +194,8 @@ void TForm1::CreateControls() {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
   Buttonok->setFocus();
+  // The focus frame shows from the start, not only once the keyboard has moved the focus.
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void TForm1::ConnectHandlers() {
@@ -209,26 +208,38 @@ void TForm1::ConnectHandlers() {
   auto* keyFilter = new forms::KeyFilter([this](QChar& key) { Edit1KeyPress(key); }, this);
   keyFilter->Serve(*Edit1);
   keyFilter->Serve(*Edit2);
+  auto* fileDrop = new forms::FileDrop(
+      [](QLineEdit& field, const std::string& path) { forms::SetTextBytes(field, path); }, this);
+  fileDrop->Serve(*Edit1);
+  fileDrop->Serve(*Edit2);
 }
 
 void TForm1::FormCreate() {
   LoadInterfaceTexts(*this, statusMessages);
-  SetTextBytes(*Edit1, programDirectory_ + "result.txt");
-  SetTextBytes(*Edit2, programDirectory_ + "result.txt");
+  forms::SetTextBytes(*Edit1, programDirectory_ + "result.txt");
+  forms::SetTextBytes(*Edit2, programDirectory_ + "result.txt");
 }
 
 void TForm1::ButtonokClick() {
+  // Input is dropped while a search runs, but assistive technology can still press Search from
+  // the event loop the run keeps turning: one search at a time.
+  if (searching_) return;
+  searching_ = true;
+  const auto searched = qScopeGuard([this] { searching_ = false; });
   extraction::SearchSettings settings;
-  settings.inputPath = TextBytes(*Edit1);
-  settings.resultPath = TextBytes(*Edit2);
-  settings.extractionTemplate = TextBytes(*Edit3);
-  settings.delimiter = TextBytes(*Edit4);
-  settings.marker = TextBytes(*Edit5);
+  settings.inputPath = forms::TextBytes(*Edit1);
+  settings.resultPath = forms::TextBytes(*Edit2);
+  settings.extractionTemplate = forms::TextBytes(*Edit3);
+  settings.delimiter = forms::TextBytes(*Edit4);
+  settings.marker = forms::TextBytes(*Edit5);
   settings.numbering = CheckBox1->isChecked();
   settings.rewrite = CheckBox2->isChecked();
   settings.showResult = CheckBox3->isChecked();
-  LabelStatusLine statusLine(*Labelstat);
-  extraction::RunSearch(settings, statusMessages, statusLine, shell_);
+  LabelStatusLine statusLine(*Labelstat, kStatusPace);
+  // The run stays on this thread, and this handler returns when it is over; meanwhile the window
+  // repaints and takes nothing but Escape or its closing, either of which stops the run.
+  forms::LiveRun liveRun(*this, *Buttonok);
+  extraction::RunSearch(settings, statusMessages, statusLine, shell_, liveRun);
 }
 
 void TForm1::CheckBox1Click() {

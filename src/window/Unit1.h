@@ -69,4 +69,5 @@ class TForm1 final : public QWidget {
 
   std::string programDirectory_;
   extraction::Shell& shell_;
+  bool searching_ = false;
 };

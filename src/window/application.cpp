@@ -4,9 +4,14 @@
 #include <exception>
 #include <new>
 
+#include "window/accessible_faces.h"
+
 namespace forms {
 
-Application::Application(int& argc, char** argv) : application_(argc, argv) {}
+Application::Application(int& argc, char** argv) : application_(argc, argv) {
+  displayFailure_.Connected();
+  InstallAccessibleFaces();
+}
 
 void Application::SetTitle(const QString& title) {
   // The display name is what Qt gives the desktop as the program's name.

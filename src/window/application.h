@@ -1,6 +1,6 @@
-// The application object of the form library: it holds the title that names the program and heads
-// every error box, creates the main form, and runs the message loop. Beside it lives the default
-// error report, the one place where an exception escaping a handler ends up.
+// The form library's application object: it connects to the display (or says plainly it cannot),
+// holds the title that heads every error box, creates the main form and runs the message loop.
+// Beside it lives the default error report, where every exception escaping a handler ends up.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+
+#include "window/display_failure.h"
 
 namespace forms {
 
@@ -31,6 +33,8 @@ class Application {
   int Run();
 
  private:
+  // Declared first: it must watch the toolkit's messages while the QApplication connects.
+  DisplayFailure displayFailure_;
   QApplication application_;
   std::unique_ptr<QWidget> mainForm_;
 };

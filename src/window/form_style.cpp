@@ -1,5 +1,7 @@
 #include "window/form_style.h"
 
+#include <QStyleOption>
+
 namespace forms {
 
 namespace {
@@ -23,6 +25,15 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
+}
+
+QRect FormStyle::subElementRect(SubElement element, const QStyleOption* option,
+                                const QWidget* widget) const {
+  if ((element == SE_CheckBoxClickRect || element == SE_RadioButtonClickRect) &&
+      option != nullptr) {
+    return option->rect;
+  }
+  return QProxyStyle::subElementRect(element, option, widget);
 }
 
 }  // namespace forms

@@ -1,6 +1,6 @@
-// The platform's style with the check-box and radio-button metrics the window was laid out for: a
-// 13-pixel indicator with its caption 4 pixels after it. Qt's own styles leave less room for the
-// caption, and the window's narrowest radio button would clip its text.
+// The platform's style with the metrics the window was laid out for: a 13-pixel indicator with its
+// caption 4 pixels after it (Qt's leave less, clipping the narrowest radio button), and a click
+// anywhere in a check box's or radio button's box counting, not only on indicator and caption.
 #pragma once
 
 #include <QProxyStyle>
@@ -11,6 +11,8 @@ class FormStyle final : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
+  QRect subElementRect(SubElement element, const QStyleOption* option,
+                       const QWidget* widget) const override;
 };
 
 }  // namespace forms

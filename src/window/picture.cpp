@@ -12,6 +12,8 @@ void Picture::SetPicture(const QIcon& picture) {
   update();
 }
 
+void Picture::Click() { emit clicked(); }
+
 void Picture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // QIcon picks the pixmap drawn for the screen's scale, so the picture stays crisp at scale 2.

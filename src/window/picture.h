@@ -14,6 +14,8 @@ class Picture final : public QWidget {
   explicit Picture(QWidget* parent);
 
   void SetPicture(const QIcon& picture);
+  // Clicks the picture as a press and release on it would; assistive technology presses it so.
+  void Click();
 
  signals:
   void clicked();

@@ -87,8 +87,26 @@ class CountingShell : public Shell {
   int opens_ = 0;
 };
 
-Outcome RunCatching(const SearchSettings& settings) {
-  LastTextStatusLine status;
+// Calls `onText` with every status text as it is set: a hook for changing files between the run's
+// steps, exactly where the run has got to.
+class HookedStatusLine : public LastTextStatusLine {
+ public:
+  explicit HookedStatusLine(std::function<void(const std::string&)> onText)
+      : onText_(std::move(onText)) {}
+  void SetText(std::string_view text) override {
+    LastTextStatusLine::SetText(text);
+    onText_(this->text());
+  }
+
+ private:
+  std::function<void(const std::string&)> onText_;
+};
+
+Outcome RunCatching(const SearchSettings& settings,
+                    const std::function<void(const std::string&)>& onText = {}) {
+  HookedStatusLine status([&](const std::string& text) {
+    if (onText) onText(text);
+  });
   CountingShell shell;
   Outcome outcome;
   try {
@@ -397,6 +415,16 @@ TEST_F(SearchRunFailureTest, OpenFileLimit) {
   }
 }
 
+// Files may grow no further than `bytes`. The signal a larger write raises is left as it is: the
+// run itself must keep it from killing the program.
+std::optional<std::string> LimitFileSize(rlim_t bytes) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("getrlimit(RLIMIT_FSIZE)");
+  limit.rlim_cur = bytes;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("setrlimit(RLIMIT_FSIZE)");
+  return std::nullopt;
+}
+
 TEST_F(SearchRunFailureTest, FileSizeLimitDuringSameFileRewriteKeepsTheOriginal) {
   struct Case {
     const char* name;
@@ -416,18 +444,8 @@ TEST_F(SearchRunFailureTest, FileSizeLimitDuringSameFileRewriteKeepsTheOriginal)
     fs::create_hard_link(folder / "in.txt", folder / "hard.txt");
     std::map<std::string, std::string> before = Snapshot(folder);
     std::string result = (folder / c.result).string();
-    ChildRun run = RunInChild(
-        []() -> std::optional<std::string> {
-          // Ignored, the signal turns into a failing write instead of killing the child.
-          if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return ErrnoText("signal(SIGXFSZ)");
-          rlimit limit{};
-          if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("getrlimit(RLIMIT_FSIZE)");
-          // Shorter than the cut lines with their CR LF line ends, longer than nothing.
-          limit.rlim_cur = 8;
-          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return ErrnoText("setrlimit(RLIMIT_FSIZE)");
-          return std::nullopt;
-        },
-        Settings(folder / "in.txt", result, true));
+    ChildRun run =
+        RunInChild([] { return LimitFileSize(8); }, Settings(folder / "in.txt", result, true));
     if (run.skipReason) GTEST_SKIP() << "cannot limit file sizes: " << *run.skipReason;
     EXPECT_EQ(run.outcome, Failure(101, "Disk full", "Save in: " + result));
     EXPECT_EQ(Snapshot(folder), before);
@@ -513,24 +531,16 @@ struct ProbeRun {
   Outcome outcome;
 };
 
-// Runs the probe under strace, which makes reads of `input` fail with EIO from its `when`th read on
-// (strace's syntax, "2+": the second and every later one). Reads of other files are left alone.
-ProbeRun RunProbeWithReadErrors(const std::string& when, const std::string& input,
-                                const std::string& result, const fs::path& output) {
-  std::vector<std::string> arguments = {"/usr/bin/strace",
-                                        "-f",
-                                        "-o",
-                                        "/dev/null",
-                                        "-P",
-                                        input,
-                                        "-e",
-                                        "trace=read",
-                                        "-e",
-                                        "inject=read:error=EIO:when=" + when,
-                                        RUN_SEARCH_PROBE,
-                                        input,
-                                        result,
-                                        "rewrite"};
+// Runs the probe under strace with `injection` (strace's own options, saying which calls fail and
+// how), for one search from `input` to `result`.
+ProbeRun RunProbeUnderStrace(const std::vector<std::string>& injection, const std::string& input,
+                             const std::string& result, bool rewrite, const fs::path& output) {
+  std::vector<std::string> arguments = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
+  arguments.insert(arguments.end(), injection.begin(), injection.end());
+  for (const std::string& argument : {std::string(RUN_SEARCH_PROBE), input, result,
+                                      std::string(rewrite ? "rewrite" : "append")}) {
+    arguments.push_back(argument);
+  }
   std::vector<std::string> environment;
   std::string asanOptions = "ASAN_OPTIONS=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -563,7 +573,7 @@ ProbeRun RunProbeWithReadErrors(const std::string& when, const std::string& inpu
   }
 
   std::ifstream in(output, std::ios::binary);
-  std::vector<std::string> lines =
+  const std::vector<std::string> lines =
       SplitAt(std::string(std::istreambuf_iterator<char>(in), {}), '\n');
   ProbeRun run;
   run.started = !lines.empty() && lines[0] == "started";
@@ -603,11 +613,293 @@ TEST_F(SearchRunFailureTest, ReadErrorLeavesTheResultUntouched) {
     std::string result = (folder / (c.resultIsInput ? "in.txt" : "out.txt")).string();
     std::map<std::string, std::string> before = Snapshot(folder);
     fs::path output = dir_ / (folder.filename().string() + "-probe.txt");
-    ProbeRun run = RunProbeWithReadErrors(c.when, (folder / "in.txt").string(), result, output);
+    // Reads of the input fail from the `when`th on (strace's syntax, "2+": the second and every
+    // later one); reads of other files are left alone.
+    const std::string inputPath = (folder / "in.txt").string();
+    ProbeRun run = RunProbeUnderStrace({"-P", inputPath, "-e", "trace=read", "-e",
+                                        std::string("inject=read:error=EIO:when=") + c.when},
+                                       inputPath, result, true, output);
     if (!run.started) GTEST_SKIP() << "strace could not run the probe (see its message above)";
     EXPECT_EQ(run.outcome, Failure(5, "I/O error 5", c.status));
     // Not EXPECT_EQ: a difference would print megabytes.
     EXPECT_TRUE(Snapshot(folder) == before);
+  }
+}
+
+// The cut lines of kInput with the default template.
+constexpr const char* kCut = "alpha\r\nbeta\r\ngamma\r\n";
+constexpr const char* kEarlierResult = "earlier result\r\n";
+
+// Lines that grow by a CR each when cut, so that the cut is always longer than what was read.
+std::string LinesOfSize(std::size_t size) {
+  std::string lines;
+  while (lines.size() < size) lines += "0123456789abcdef\n";
+  return lines;
+}
+
+TEST_F(SearchRunFailureTest, FileSizeLimitLeavesEveryFileAsItWas) {
+  const std::string large = LinesOfSize(std::size_t{3} << 19);
+  struct Case {
+    const char* name;
+    std::string input;
+    bool resultExists;       // out.txt holds kEarlierResult before the run
+    const char* resultName;  // beside the input
+    bool rewrite;
+    bool secondName;  // the result has a second name, so that it is rewritten in place
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"rewrite another file, replaced by rename", kInput, true, "out.txt", true, false, 8},
+      {"rewrite the input itself, replaced by rename", kInput, false, "in.txt", true, false, 8},
+      {"rewrite another file in place", kInput, true, "out.txt", true, true, 8},
+      {"rewrite the input itself in place", kInput, false, "in.txt", true, true, 8},
+      {"rewrite in place, former bytes kept in the temporary folder", large, false, "in.txt", true,
+       true, large.size() + 100},
+      {"append to another file", kInput, true, "out.txt", false, false, 20},
+      {"append to the input itself", kInput, false, "in.txt", false, false, 20},
+      {"a new result is removed again, rewriting", kInput, false, "out.txt", true, false, 8},
+      {"a new result is removed again, appending", kInput, false, "out.txt", false, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    WriteFile(folder / "in.txt", c.input);
+    if (c.resultExists) WriteFile(folder / "out.txt", kEarlierResult);
+    if (c.secondName) fs::create_hard_link(folder / c.resultName, folder / "second.txt");
+    fs::create_directory(folder / "tmp");
+    std::map<std::string, std::string> before = Snapshot(folder);
+    const std::string result = (folder / c.resultName).string();
+    const std::string temporaryFolder = (folder / "tmp").string();
+    ChildRun run = RunInChild(
+        [&]() -> std::optional<std::string> {
+          if (::setenv("TMPDIR", temporaryFolder.c_str(), 1) != 0) return ErrnoText("setenv");
+          return LimitFileSize(c.limit);
+        },
+        Settings(folder / "in.txt", result, c.rewrite));
+    if (run.skipReason) GTEST_SKIP() << "cannot limit file sizes: " << *run.skipReason;
+    EXPECT_EQ(run.outcome, Failure(101, "Disk full", "Save in: " + result));
+    // Not EXPECT_EQ: a difference would print megabytes.
+    EXPECT_TRUE(Snapshot(folder) == before);
+  }
+}
+
+TEST_F(SearchRunFailureTest, InputThatShrinksWhileItIsRead) {
+  const std::string input = LinesOfSize(std::size_t{5} << 19);
+  const std::string shrunk = input.substr(0, 1000000);
+  struct Case {
+    const char* name;
+    const char* resultName;
+    bool rewrite;
+    bool secondName;
+    // The status text at which the input is cut short: the run has counted its bytes then.
+    const char* cutAt;
+  };
+  const Case cases[] = {
+      {"rewrite another file", "out.txt", true, false, "Save in: "},
+      {"append to another file", "out.txt", false, false, "Save in: "},
+      {"rewrite the input itself, replaced by rename", "in.txt", true, false, "Save in: "},
+      // Before the result is opened, so that the bytes kept to restore it are already short.
+      {"rewrite the input itself in place", "in.txt", true, true, kFinished},
+      {"append to the input itself", "in.txt", false, false, "Save in: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    WriteFile(folder / "in.txt", input);
+    WriteFile(folder / "out.txt", kEarlierResult);
+    if (c.secondName) fs::create_hard_link(folder / "in.txt", folder / "second.txt");
+    const std::string result = (folder / c.resultName).string();
+    bool cut = false;
+    Outcome outcome =
+        RunCatching(Settings(folder / "in.txt", result, c.rewrite), [&](const std::string& text) {
+          if (cut || !text.starts_with(c.cutAt)) return;
+          fs::resize_file(folder / "in.txt", shrunk.size());
+          cut = true;
+        });
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(outcome, Failure(100, "Read beyond end of file", "Save in: " + result));
+    EXPECT_TRUE(ReadFile(folder / "in.txt") == shrunk);
+    EXPECT_EQ(ReadFile(folder / "out.txt"), kEarlierResult);
+    std::map<std::string, std::string> expected = {{"in.txt", ""}, {"out.txt", ""}};
+    if (c.secondName) expected["second.txt"] = "";
+    std::map<std::string, std::string> names;
+    for (const auto& [name, entry] : Snapshot(folder)) names[name] = "";
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// A pipe as the result: one without a reader is refused rather than waited for, and one whose
+// reader goes away fails the write instead of ending the program.
+TEST_F(SearchRunFailureTest, PipeAsTheResult) {
+  for (bool rewrite : {true, false}) {
+    SCOPED_TRACE(rewrite ? "rewriting" : "appending");
+    {
+      SCOPED_TRACE("no reader");
+      fs::path folder = NewFolder();
+      ASSERT_EQ(::mkfifo((folder / "out").c_str(), 0600), 0);
+      EXPECT_EQ(RunCatching(Settings(folder / "in.txt", (folder / "out").string(), rewrite)),
+                Failure(5, "File access denied", kFinished));
+      EXPECT_EQ(ReadFile(folder / "in.txt"), kInput);
+      EXPECT_TRUE(fs::is_fifo(folder / "out"));
+    }
+    {
+      SCOPED_TRACE("the reader goes away");
+      fs::path folder = NewFolder();
+      const std::string pipe = (folder / "out").string();
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+      int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0) << ErrnoText("open");
+      Outcome outcome =
+          RunCatching(Settings(folder / "in.txt", pipe, rewrite), [&](const std::string& text) {
+            if (reader >= 0 && text.starts_with("Save in: ")) {
+              ::close(reader);
+              reader = -1;
+            }
+          });
+      if (reader >= 0) ::close(reader);
+      EXPECT_EQ(outcome, Failure(EPIPE, "I/O error " + std::to_string(EPIPE), "Save in: " + pipe));
+      EXPECT_EQ(ReadFile(folder / "in.txt"), kInput);
+    }
+  }
+}
+
+// Rewriting replaces the file by rename only where that changes nothing but its content; where it
+// would change more, the file is rewritten in place, and a failure puts its bytes back.
+TEST_F(SearchRunFailureTest, RewriteWithoutPrivileges) {
+  struct Case {
+    const char* name;
+    // Makes what the row needs beside the input and returns the result path.
+    std::string (*prepare)(const fs::path& folder);
+    rlim_t limit;  // 0: none
+    Outcome outcome;
+    // The result's bytes afterwards; none: every file as it was.
+    std::optional<std::string> resultAfter;
+  };
+  const Case cases[] = {
+      {"read-only input rewritten in itself",
+       [](const fs::path& folder) {
+         fs::permissions(folder / "in.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return (folder / "in.txt").string();
+       },
+       0, Failure(5, "File access denied", kFinished), std::nullopt},
+      // Rewritten in place, it could not be put back.
+      {"another's file that may be written but not read",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", kEarlierResult);
+         fs::permissions(folder / "out.txt",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+         return (folder / "out.txt").string();
+       },
+       0, Failure(5, "File access denied", kFinished), std::nullopt},
+      {"the input itself, in a folder that takes no new file, when writing fails",
+       [](const fs::path& folder) {
+         fs::permissions(folder / "in.txt", fs::perms::all);
+         return (folder / "in.txt").string();
+       },
+       8, Failure(101, "Disk full", ""), std::nullopt},
+      {"another's writable file in a folder everyone may write to, rewritten in itself",
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+         fs::permissions(folder / "in.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::group_write |
+                                                fs::perms::others_read | fs::perms::others_write);
+         return (folder / "in.txt").string();
+       },
+       0, Outcome{false, 0, "", kFinished, 1}, kCut},
+  };
+  const fs::path rootOnly = PrepareUnprivilegedRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    fs::permissions(folder, kReachable);
+    fs::permissions(folder / "in.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+    std::string result = c.prepare(folder);
+    std::map<std::string, std::string> before = Snapshot(folder);
+    ChildRun run = RunInChild(
+        [&]() -> std::optional<std::string> {
+          if (std::optional<std::string> reason = DropPrivileges(rootOnly)) return reason;
+          return c.limit == 0 ? std::nullopt : LimitFileSize(c.limit);
+        },
+        Settings(folder / "in.txt", result, true));
+    if (run.skipReason) GTEST_SKIP() << "cannot run without privileges: " << *run.skipReason;
+    Outcome expected = c.outcome;
+    if (expected.threw && expected.status.empty()) expected.status = "Save in: " + result;
+    EXPECT_EQ(run.outcome, expected);
+    if (!c.resultAfter) {
+      EXPECT_EQ(Snapshot(folder), before);
+      continue;
+    }
+    EXPECT_EQ(ReadFile(result), *c.resultAfter);
+    struct stat info {};
+    ASSERT_EQ(::stat(result.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "the owner must stay";
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+  }
+}
+
+// Calls of the platform that fail or are interrupted once, made so by strace: an interruption is
+// retried, a failure after the result is complete is no failure of the run, and any other failure
+// leaves every file as it was.
+TEST_F(SearchRunFailureTest, SystemCallsThatFailOnce) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* error;
+    // Only calls on this file of the folder fail; null: the call's first use anywhere.
+    const char* onlyOn;
+    bool rewrite;
+    int code;  // 0: the run completes
+    const char* message;
+    std::optional<std::string> resultAfter;  // none: as it was
+  };
+  const Case cases[] = {
+      {"closing the input fails after the result is complete", "close", "EIO", "in.txt", true, 0,
+       "", kCut},
+      {"closing the input fails after appending", "close", "EIO", "in.txt", false, 0, "",
+       std::string(kEarlierResult) + kCut},
+      {"opening the result is interrupted", "openat", "EINTR", "out.txt", true, 0, "", kCut},
+      {"opening the input is interrupted", "openat", "EINTR", "in.txt", true, 0, "", kCut},
+      {"reading the input is interrupted", "read", "EINTR", "in.txt", true, 0, "", kCut},
+      {"flushing the new file is interrupted", "fsync", "EINTR", nullptr, true, 0, "", kCut},
+      {"renaming the new file is interrupted", "rename", "EINTR", nullptr, true, 0, "", kCut},
+      {"flushing the new file fails", "fsync", "EIO", nullptr, true, 5, "I/O error 5",
+       std::nullopt},
+      {"renaming the new file fails", "rename", "EIO", nullptr, true, 5, "I/O error 5",
+       std::nullopt},
+      {"flushing an append fails", "fsync", "ENOSPC", nullptr, false, 101, "Disk full",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = NewFolder();
+    WriteFile(folder / "out.txt", kEarlierResult);
+    std::map<std::string, std::string> before = Snapshot(folder);
+    std::vector<std::string> injection;
+    if (c.onlyOn != nullptr) injection = {"-P", (folder / c.onlyOn).string()};
+    for (const std::string& option :
+         {"trace=" + std::string(c.call),
+          "inject=" + std::string(c.call) + ":error=" + c.error + ":when=1"}) {
+      injection.push_back("-e");
+      injection.push_back(option);
+    }
+    const std::string result = (folder / "out.txt").string();
+    ProbeRun run = RunProbeUnderStrace(injection, (folder / "in.txt").string(), result, c.rewrite,
+                                       dir_ / (folder.filename().string() + "-probe.txt"));
+    if (!run.started) GTEST_SKIP() << "strace could not run the probe (see its message above)";
+    if (c.code != 0) {
+      EXPECT_EQ(run.outcome, Failure(c.code, c.message, "Save in: " + result));
+      EXPECT_EQ(Snapshot(folder), before);
+    } else {
+      EXPECT_EQ(run.outcome, (Outcome{false, 0, "", kFinished, 0}));
+      EXPECT_EQ(ReadFile(folder / "out.txt"), *c.resultAfter);
+      EXPECT_EQ(ReadFile(folder / "in.txt"), kInput);
+      std::map<std::string, std::string> names;
+      for (const auto& [name, entry] : Snapshot(folder)) names[name] = "";
+      EXPECT_EQ(names, (std::map<std::string, std::string>{{"in.txt", ""}, {"out.txt", ""}}));
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -306,6 +308,171 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     EXPECT_EQ(status_.texts.back(), "");
     EXPECT_TRUE(shell_.opened.empty());
     EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
+  }
+}
+
+// Lines that grow by a CR each when cut, so that every block of the run writes something.
+std::string LinesOfSize(std::size_t size) {
+  std::string lines;
+  while (lines.size() < size) lines += "0123456789abcdef\n";
+  return lines;
+}
+
+std::string WithCrLf(const std::string& lines) {
+  std::string cut;
+  for (char c : lines) {
+    if (c == '\n') cut += '\r';
+    cut += c;
+  }
+  return cut;
+}
+
+// Stops the run at its first progress call once it has begun to write the result. Showing that
+// step takes a while, so that the run is due to ask again by its first block written.
+class StopWhileSaving : public StatusLine, public RunProgress {
+ public:
+  void SetText(std::string_view text) override {
+    texts.emplace_back(text);
+    if (text.starts_with("Save in: ")) {
+      saving = true;
+      std::this_thread::sleep_for(2 * kProgressInterval);
+    }
+  }
+  bool KeepGoing() override {
+    stoppedWhileSaving = saving;
+    return !saving;
+  }
+  std::vector<std::string> texts;
+  bool saving = false;
+  bool stoppedWhileSaving = false;
+};
+
+TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
+  const std::string input = LinesOfSize(std::size_t{3} << 20);
+  const std::string earlier = "earlier result\r\n";
+  struct Case {
+    const char* name;
+    const char* result;
+    bool rewrite;
+    bool secondName;  // of the result, so that it is rewritten in place
+  };
+  const Case cases[] = {
+      {"rewrite another file", "out.txt", true, false},
+      {"rewrite another file in place", "out.txt", true, true},
+      {"rewrite the input itself", "in.txt", true, false},
+      {"rewrite the input itself in place", "in.txt", true, true},
+      {"append to another file", "out.txt", false, false},
+      {"append to the input itself", "in.txt", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(PathOf("in.txt"), input);
+    WriteFile(PathOf("out.txt"), earlier);
+    if (c.secondName) fs::create_hard_link(PathOf(c.result), PathOf("second.txt"));
+    SearchSettings settings = Settings("/*\\", c.rewrite);
+    settings.resultPath = PathOf(c.result);
+    settings.showResult = true;
+    StopWhileSaving stopper;
+    EXPECT_EQ(RunSearch(settings, messages_, stopper, shell_, stopper), RunOutcome::kStopped);
+    EXPECT_TRUE(stopper.stoppedWhileSaving);
+    EXPECT_EQ(stopper.texts.back(), "");
+    EXPECT_TRUE(shell_.opened.empty());
+    EXPECT_TRUE(ReadFile(PathOf("in.txt")) == input);
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), earlier);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"in.txt", "out.txt"};
+    if (c.secondName) expected.push_back("second.txt");
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// A rewrite replaces the file by rename only where that changes nothing but its content, keeping
+// its permission bits and group; where it would change its owner or drop one of its names, the
+// file is rewritten in place: every name shows the new lines, and the owner stays.
+TEST_F(SearchRunTest, RewriteKeepsOwnerGroupAndNames) {
+  const std::string large = LinesOfSize((std::size_t{3} << 20) + 5);
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* result;
+    bool secondName;
+    bool otherOwner;
+    bool otherGroup;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"the user's own file, replaced by rename", "a\nb\n", "out.txt", false, false, false, false},
+      {"a file of another group, replaced by rename", "a\nb\n", "out.txt", false, false, true,
+       false},
+      {"another file with two names", "a\nb\n", "out.txt", true, false, false, true},
+      {"the input itself with two names", "a\nb\n", "in.txt", true, false, false, true},
+      {"the input itself with two names, larger than is kept in memory", large, "in.txt", true,
+       false, false, true},
+      {"another user's file", "a\nb\n", "out.txt", false, true, false, true},
+      {"another user's file, the input itself", "a\nb\n", "in.txt", false, true, false, true},
+  };
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(PathOf("in.txt"), c.input);
+    WriteFile(PathOf("out.txt"), "earlier result\r\n");
+    const std::string result = PathOf(c.result);
+    if (c.secondName) fs::create_hard_link(result, PathOf("second.txt"));
+    if (c.otherOwner && ::chown(result.c_str(), kNobody, kNogroup) != 0) {
+      GTEST_SKIP() << "cannot give the file to another user: " << std::strerror(errno);
+    }
+    if (c.otherGroup && ::chown(result.c_str(), static_cast<uid_t>(-1), kNogroup) != 0) {
+      GTEST_SKIP() << "cannot give the file to another group: " << std::strerror(errno);
+    }
+    ::chmod(result.c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(::stat(result.c_str(), &before), 0);
+    SearchSettings settings = Settings("/*\\", true);
+    settings.resultPath = result;
+    Run(settings);
+    EXPECT_EQ(status_.texts.back(), "Search is finished");
+    EXPECT_TRUE(ReadFile(result) == WithCrLf(c.input));
+    if (c.secondName) {
+      EXPECT_TRUE(ReadFile(PathOf("second.txt")) == WithCrLf(c.input));
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(result.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+  }
+}
+
+TEST_F(SearchRunTest, PipeWithoutWriterReadsAsEmpty) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    bool rewrite;
+    std::string resultAfter;
+  };
+  const Case cases[] = {
+      {"rewrite: an empty result", true, ""},
+      {"append: the result as it was", false, "earlier result\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(PathOf("out.txt"), "earlier result\r\n");
+    status_.texts.clear();
+    SearchSettings settings = Settings("/*\\", c.rewrite);
+    settings.inputPath = fifo;
+    Run(settings);
+    EXPECT_EQ(status_.texts.back(), "Search is finished");
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), c.resultAfter);
   }
 }
 

@@ -100,4 +100,35 @@ TEST_F(ReadProfileFileTest, GivesTheBytesOrNothing) {
   }
 }
 
+// Only the first mebibyte counts, so that a huge or endless file cannot hold up the start; the
+// line that limit cuts through is dropped rather than read cut short.
+TEST_F(ReadProfileFileTest, ReadsNoMoreThanTheFirstMebibyte) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  const std::string header = "[language]\nVobtok=Find\n";
+  struct Case {
+    const char* name;
+    std::string head;           // the file's first bytes
+    unsigned long long length;  // its whole length; the rest is a hole of zero bytes
+    std::string expected;
+  };
+  const std::string upToTheLimit = header + std::string(kLimit - header.size() - 1, 'x') + "\n";
+  const std::string crossing = header + "Volb1=" + std::string(kLimit, 'y') + "\n";
+  const Case cases[] = {
+      {"exactly the limit", upToTheLimit, kLimit, upToTheLimit},
+      {"one byte more: the line it ends is whole", upToTheLimit + "\n", kLimit + 1, upToTheLimit},
+      {"a line across the limit is dropped", crossing, crossing.size(), header},
+      {"a gibibyte of nothing after the texts", header, 1ull << 30, header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = directory_ / "language.ini";
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << c.head;
+    std::filesystem::resize_file(path, c.length);
+    const std::string bytes = ReadProfileFile(path.string());
+    EXPECT_TRUE(bytes == c.expected) << bytes.size() << " bytes";
+    EXPECT_EQ(ReadProfileString(bytes, "language", "Vobtok", "Search"), "Find");
+  }
+}
+
 }  // namespace

@@ -51,6 +51,13 @@ TEST_F(ReadInterfaceTextsTest, ReadsTheLanguageSection) {
   found.Vobtok = "Find";
   InterfaceTexts noFirstMessage = Defaults();
   noFirstMessage.Vores1 = "";
+  InterfaceTexts russian = Defaults();
+  russian.lang = "rus";
+  russian.Vobtok = "Поиск";
+  russian.Vores1 = "Найдено: ";
+  InterfaceTexts western = Defaults();
+  western.Vobtok = "Ïîèñê";
+  western.Vores1 = "Íàéäåíî: ";
 
   struct Case {
     const char* name;
@@ -62,6 +69,14 @@ TEST_F(ReadInterfaceTextsTest, ReadsTheLanguageSection) {
       {"one caption", "[language]\r\nVobtok=Find\r\n", found},
       {"keys in another section", "[lang]\nlang=rus\nVobtok=Find\nVores1=Got: \n", Defaults()},
       {"empty message", "[language]\nVores1=\n", noFirstMessage},
+      {"Windows-1251 with rus",
+       "[language]\nlang=rus\nVobtok=\xcf\xee\xe8\xf1\xea\nVores1=\"\xcd\xe0\xe9\xe4\xe5\xed\xee: "
+       "\"\n",
+       russian},
+      {"the same bytes without rus read as Windows-1252",
+       "[language]\nVobtok=\xcf\xee\xe8\xf1\xea\nVores1=\"\xcd\xe0\xe9\xe4\xe5\xed\xee: \"\n",
+       western},
+      {"UTF-8 with rus", "[language]\nlang=rus\nVobtok=Поиск\nVores1=\"Найдено: \"\n", russian},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

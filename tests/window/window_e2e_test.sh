@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The real program on a virtual X server of its own, driven like a user with xdotool: a template
 # typed into the template field and a click on Search give the expected result file next to the
-# program. Usage: window_e2e_test.sh PROGRAM
+# program; then, during a search of a pipe that is fed slowly, the status line shows the line being
+# read, a second click and key presses given meanwhile start no second search, and Escape stops a
+# search, leaving the result as it was and the status line empty.
+# Usage: window_e2e_test.sh PROGRAM
 set -euo pipefail
 program=$1
 skip=77
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian packages xvfb and xdotool)"
+    echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool and imagemagick)"
     exit "$skip"
   fi
 done
@@ -16,7 +19,9 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
+feeder_pid=
 cleanup() {
+  [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null || true
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -74,3 +79,105 @@ if ! wait_for 20 cmp -s "$work/expected" "$work/result.txt"; then
   exit 1
 fi
 echo "PASS: the search wrote the expected result file"
+
+# The status line as the window shows it now.
+status_shot() {
+  import -window "$window" -crop 207x13+0+126 +repage "$1" 2>/dev/null
+}
+# True when the status line shows a text other than the one in $1.
+shows_another_text() {
+  status_shot "$work/now.png" || return 1
+  [ "$(convert "$work/now.png" -format %k info:)" -gt 1 ] || return 1
+  ! cmp -s "$1" "$work/now.png"
+}
+# Replaces the text of the field at window point $1 $2 by $3, as a user would.
+type_into() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 10 "$3"
+}
+
+status_shot "$work/finished.png"
+mkfifo "$work/input.fifo"
+printf 'C:\\data\\second.txt\r\n' >"$work/second.txt"
+type_into 146 22 "$work/input.fifo"
+type_into 146 54 "$work/out.txt"
+# Feeds the pipe in batches of 256 lines with a pause between them, so that a search of it lasts
+# until "$work/stop" appears (or the search closes the pipe); counts the batches in "$work/batches".
+start_feeder() {
+  rm -f "$work/stop" "$work/batches"
+  (
+    batch=$(for _ in $(seq 256); do printf 'C:\\data\\n.txt\r\n'; done)
+    batches=0
+    while [ ! -e "$work/stop" ]; do
+      printf '%s\n' "$batch"
+      batches=$((batches + 1))
+      sleep 0.01
+    done
+    echo "$batches" >"$work/batches"
+  ) >"$work/input.fifo" &
+  feeder_pid=$!
+}
+status_is_empty() {
+  status_shot "$work/now.png" && [ "$(convert "$work/now.png" -format %k info:)" -eq 1 ]
+}
+
+# The feeder waits for the search to open the pipe: a pipe that nobody writes to when the search
+# opens it reads as empty.
+start_feeder
+xdotool mousemove --window "$window" 249 131 click 1
+
+if ! wait_for 20 shows_another_text "$work/finished.png"; then
+  echo "FAIL: the status line did not change while the search was reading"
+  exit 1
+fi
+cp "$work/now.png" "$work/live.png"
+# A second search asked for by mouse and by keys while the first one runs.
+xdotool mousemove --window "$window" 249 131 click 1
+xdotool key --clearmodifiers space Return
+touch "$work/stop"
+wait "$feeder_pid"
+feeder_pid=
+# Had any of that been kept for later, a second search of the pipe would now read this line, which
+# must never reach out.txt. Nothing reads it otherwise, so it is ended below.
+(printf 'replayed\r\n') >"$work/input.fifo" &
+feeder_pid=$!
+type_into 146 22 "$work/second.txt"
+xdotool mousemove --window "$window" 249 131 click 1
+
+lines=$(($(cat "$work/batches") * 256))
+for _ in $(seq "$lines"); do printf 'n\r\n'; done >"$work/expected-out"
+printf 'second\r\n' >>"$work/expected-out"
+if ! wait_for 20 cmp -s "$work/expected-out" "$work/out.txt"; then
+  echo "FAIL: out.txt is not one search of the pipe followed by one of second.txt:"
+  ls -l "$work/out.txt" || true
+  tail -c 64 "$work/out.txt" | od -c | tail -n 5 || true
+  cat "$work/program.log"
+  exit 1
+fi
+kill "$feeder_pid" 2>/dev/null || true
+wait "$feeder_pid" 2>/dev/null || true
+feeder_pid=
+echo "PASS: the status line was live during the search, and input given meanwhile was dropped"
+
+cp "$work/out.txt" "$work/out-before"
+type_into 146 22 "$work/input.fifo"
+start_feeder
+xdotool mousemove --window "$window" 249 131 click 1
+if ! wait_for 20 shows_another_text "$work/finished.png"; then
+  echo "FAIL: the status line did not change while the second search was reading"
+  exit 1
+fi
+xdotool key --clearmodifiers Escape
+if ! wait_for 20 status_is_empty; then
+  echo "FAIL: after Escape the status line is not empty"
+  exit 1
+fi
+# The stopped search closed the pipe, so the feeder's next write ends it.
+wait "$feeder_pid" || true
+feeder_pid=
+if ! cmp -s "$work/out-before" "$work/out.txt"; then
+  echo "FAIL: Escape left out.txt changed"
+  exit 1
+fi
+echo "PASS: Escape stopped the search, with out.txt as it was and the status line empty"

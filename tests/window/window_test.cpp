@@ -1,14 +1,26 @@
 // The window driven in-process, with its program directory in a temporary folder: start-up texts,
-// language.ini, the key filter, the numbering switch, Search end to end, the error report, the
-// picture, and whether every caption fits its box with the window's font.
+// language.ini, the key filter, the numbering switch, Search end to end, the window during a long
+// search, keys, clicks and drops, the error report, the picture, what assistive technology sees,
+// and whether every caption fits its box with the window's font.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -17,16 +29,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extraction/shell.h"
 #include "window/Unit1.h"
 #include "window/application.h"
+#include "window/field_bytes.h"
+#include "window/file_drop.h"
+#include "window/label_status_line.h"
 #include "window/picture.h"
 
 namespace {
@@ -78,6 +100,111 @@ std::string ReadFile(const std::string& path) {
 
 QString Text(const std::string& bytes) { return QString::fromUtf8(bytes); }
 
+// A named pipe that a thread of its own keeps feeding with one line over and over, so that a run
+// reading it goes on until the test lets it end, or the run stops and closes it. Lines go in
+// batches small enough to be written whole, with a pause between batches, so that the run spends
+// its time waiting for input rather than racing through it.
+class FedPipe {
+ public:
+  explicit FedPipe(std::string path) : path_(std::move(path)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) qFatal("mkfifo failed");
+  }
+  ~FedPipe() { Finish(); }
+
+  const std::string& Path() const { return path_; }
+
+  void Start(std::string line) {
+    feeder_ = std::thread([this, line = std::move(line)] { Feed(line); });
+  }
+
+  // Asks the feeder to close the pipe after the batch it is writing; safe from any thread.
+  void Close() { closing_ = true; }
+
+  // Closes the pipe and waits for the feeder, which may still wait for a reader to open it.
+  void Finish() {
+    if (!feeder_.joinable()) return;
+    closing_ = true;
+    // A feeder still waiting in open() for a reader is let through by one that reads nothing.
+    const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    feeder_.join();
+    if (reader >= 0) ::close(reader);
+  }
+
+  // Whole lines that reached the pipe; read once the feeder has finished.
+  std::size_t LinesWritten() const { return linesWritten_; }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 4000;  // at most PIPE_BUF: a write is all or nothing
+  // Bounds a run that nothing stops: about twenty seconds at one batch a millisecond.
+  static constexpr int kMostBatches = 20000;
+
+  void Feed(const std::string& line) {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::string batch;
+    const std::size_t perBatch = kBatchBytes / line.size();
+    for (std::size_t i = 0; i < perBatch; ++i) batch += line;
+    for (int n = 0; n < kMostBatches && !closing_; ++n) {
+      if (::write(fd, batch.data(), batch.size()) != static_cast<ssize_t>(batch.size())) break;
+      linesWritten_ += perBatch;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+  }
+
+  std::string path_;
+  std::thread feeder_;
+  std::atomic<bool> closing_{false};
+  std::atomic<std::size_t> linesWritten_{0};
+};
+
+// Calls `step` at every turn of the event loop, which during a search means from inside the run.
+class EveryTurn {
+ public:
+  explicit EveryTurn(std::function<void()> step) {
+    QObject::connect(&timer_, &QTimer::timeout, std::move(step));
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// An object that notes when a posted event reaches it: every event posted before has arrived too.
+class Arrival final : public QObject {
+ public:
+  bool arrived = false;
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    arrived = true;
+    return true;
+  }
+};
+
+void PostClick(QWidget* widget) {
+  const QPointF point = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(point);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, point, global, Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+  }
+}
+
+void PostKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string all;
+  all.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 }  // namespace
 
 class WindowTest final : public QObject {
@@ -93,9 +220,25 @@ class WindowTest final : public QObject {
   void KeyFilter();
   void NumberingSwitchEnablesItsChoices();
   void SearchWritesTheResultFile();
+  void PacedStatusLineHoldsTextsForTheirTurn();
+  void InputDuringASearchIsDroppedAndTheSearchRunsOnce();
+  void StoppingASearch_data();
+  void StoppingASearch();
+  void KeysPressTheFocusedButton_data();
+  void KeysPressTheFocusedButton();
+  void SearchShowsItsFocusFrameAtStart();
+  void ClickAnywhereInABox_data();
+  void ClickAnywhereInABox();
+  void DroppingOnAPathField_data();
+  void DroppingOnAPathField();
+  void LocalPathOfUriList_data();
+  void LocalPathOfUriList();
+  void LanguageIniInAWindowsCodePage();
+  void AssistiveTechnologySeesTheWindow();
   void FailingRunShowsOneErrorBoxAndTheWindowGoesOn();
   void PictureDoesNothingWithoutTheSiblingTool();
   void PictureStartsTheSiblingTool();
+  void EveryCaptionFitsItsBox_data();
   void EveryCaptionFitsItsBox();
 
  private:
@@ -230,6 +373,294 @@ void WindowTest::SearchWritesTheResultFile() {
   QVERIFY(shell_.opened.empty());
 }
 
+void WindowTest::PacedStatusLineHoldsTextsForTheirTurn() {
+  QLabel label;
+  {
+    LabelStatusLine line(label, std::chrono::hours(1));
+    line.SetText("first");
+    QCOMPARE(label.text(), QStringLiteral("first"));
+    line.SetText("second");
+    line.SetText("third");
+    QCOMPARE(label.text(), QStringLiteral("first"));
+  }
+  QCOMPARE(label.text(), QStringLiteral("third"));
+
+  // A search that writes for long sets no text meanwhile; the held one must still come.
+  LabelStatusLine line(label, std::chrono::milliseconds(200));
+  line.SetText("reading");
+  line.SetText("Save in: out.txt");
+  QTRY_COMPARE(label.text(), QStringLiteral("Save in: out.txt"));
+}
+
+void WindowTest::InputDuringASearchIsDroppedAndTheSearchRunsOnce() {
+  FedPipe input(Folder() + "input.fifo");
+  const std::string second = Folder() + "second.txt";
+  WriteFile(second, "C:\\data\\second.txt\r\n");
+  const std::string result = Folder() + "out.txt";
+  TForm1& form = Form();
+  forms::SetTextBytes(*form.Edit1, input.Path());
+  forms::SetTextBytes(*form.Edit2, result);
+  form.Edit3->setText(QStringLiteral("C:\\data\\/*\\.txt"));
+
+  Arrival arrival;
+  bool posted = false;
+  bool sawBusyCursor = false;
+  bool sawPressed = false;
+  QString liveStatus;
+  EveryTurn duringTheSearch([&] {
+    if (!posted && form.Labelstat->text().startsWith(QStringLiteral("Found: "))) {
+      liveStatus = form.Labelstat->text();
+      // A second search, by mouse and by keys; one that got through would read the other file.
+      PostClick(form.Buttonok);
+      PostKey(form.Buttonok, Qt::Key_Space);
+      PostKey(form.Buttonok, Qt::Key_Return);
+      QCoreApplication::postEvent(&arrival, new QEvent(QEvent::User));
+      forms::SetTextBytes(*form.Edit1, second);
+      // Not input at all: assistive technology's press ends in such a call.
+      form.Buttonok->click();
+      posted = true;
+    }
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) sawBusyCursor = true;
+    if (form.Buttonok->isDown()) sawPressed = true;
+    if (arrival.arrived && sawBusyCursor && sawPressed) input.Close();
+  });
+  input.Start("C:\\data\\n.txt\r\n");
+  QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+  input.Finish();
+  // Whatever was still kept for later would arrive now.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+
+  QCOMPARE(liveStatus, QStringLiteral("Found: C:\\data\\n.txt"));
+  QVERIFY(arrival.arrived);
+  QVERIFY(sawBusyCursor);
+  QVERIFY(sawPressed);
+  QCOMPARE(ReadFile(result), Repeated("n\r\n", input.LinesWritten()));
+  QCOMPARE(form.Labelstat->text(), QStringLiteral("Search is finished"));
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QVERIFY(!form.Buttonok->isDown());
+}
+
+void WindowTest::StoppingASearch_data() {
+  QTest::addColumn<bool>("closing");
+  QTest::addColumn<bool>("rewrite");
+  QTest::newRow("Escape, rewriting the result") << false << true;
+  QTest::newRow("closing the window, appending to the result") << true << false;
+}
+
+void WindowTest::StoppingASearch() {
+  QFETCH(bool, closing);
+  QFETCH(bool, rewrite);
+  FedPipe input(Folder() + "input.fifo");
+  const std::string result = Folder() + "out.txt";
+  const std::string before = "kept\r\nas it was\r\n";
+  WriteFile(result, before);
+  TForm1& form = Form();
+  forms::SetTextBytes(*form.Edit1, input.Path());
+  forms::SetTextBytes(*form.Edit2, result);
+  if (rewrite) QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+
+  bool stopped = false;
+  std::vector<ShownBox> shown;
+  int exitCode = -1;
+  {
+    BoxWatcher watcher;
+    EveryTurn duringTheSearch([&] {
+      if (stopped || !form.Labelstat->text().startsWith(QStringLiteral("Found: "))) return;
+      stopped = true;
+      if (closing) {
+        form.close();
+      } else {
+        PostKey(form.Buttonok, Qt::Key_Escape);
+      }
+    });
+    input.Start("line\r\n");
+    // The program's own message loop: closing its only window must end it.
+    QTimer::singleShot(0, &form, [&] {
+      QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+      if (!closing) QCoreApplication::exit(0);
+    });
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(60000);
+    exitCode = QApplication::exec();
+    shown = watcher.shown;
+  }
+  input.Finish();
+
+  QCOMPARE(exitCode, 0);
+  QVERIFY(stopped);
+  QCOMPARE(ReadFile(result), before);
+  QCOMPARE(form.Labelstat->text(), QString());
+  QCOMPARE(shown.size(), std::size_t{0});
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QCOMPARE(form.isVisible(), !closing);
+}
+
+void WindowTest::KeysPressTheFocusedButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+void WindowTest::KeysPressTheFocusedButton() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  WriteFile(Folder() + "result.txt", "a\r\n");
+  TForm1& form = Form();
+  QCOMPARE(QApplication::focusWidget(), form.Buttonok);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(ReadFile(Folder() + "result.txt"), std::string("a\r\na\r\n"));
+  QCOMPARE(form.Labelstat->text(), QStringLiteral("Search is finished"));
+}
+
+void WindowTest::SearchShowsItsFocusFrameAtStart() {
+  TForm1& form = Form();
+  const QImage focused = form.Buttonok->grab().toImage();
+  form.Edit3->setFocus();
+  const QImage unfocused = form.Buttonok->grab().toImage();
+  QVERIFY(focused != unfocused);
+}
+
+void WindowTest::ClickAnywhereInABox_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QPoint>("point");
+  QTest::newRow("CheckBox2 at x = 125") << "CheckBox2" << QPoint(125, 7);
+  QTest::newRow("CheckBox3 at its right edge") << "CheckBox3" << QPoint(111, 7);
+}
+
+void WindowTest::ClickAnywhereInABox() {
+  QFETCH(QString, box);
+  QFETCH(QPoint, point);
+  TForm1& form = Form();
+  auto* button = form.findChild<QAbstractButton*>(box);
+  QVERIFY(button != nullptr);
+  QVERIFY(!button->isChecked());
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
+  QVERIFY(button->isChecked());
+}
+
+void WindowTest::DroppingOnAPathField_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QByteArray>("dragged");
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::newRow("a file list, with a blank and a byte that is not UTF-8")
+      << "Edit1"
+      << "text/uri-list" << QByteArray("file:///srv/my%20files/caf%E9.txt\r\n") << true
+      << QByteArray("/srv/my files/caf\xe9.txt");
+  QTest::newRow("file: text ending in CR LF")
+      << "Edit2"
+      << "text/plain" << QByteArray("file:///srv/my%20files/notes.txt\r\n") << true
+      << QByteArray("/srv/my files/notes.txt");
+  QTest::newRow("a list naming no local file is refused")
+      << "Edit1"
+      << "text/uri-list" << QByteArray("https://example.org/a.txt\r\n") << false << QByteArray();
+  QTest::newRow("other text is inserted, unfiltered")
+      << "Edit2"
+      << "text/plain" << QByteArray("a<b>?") << true << QByteArray("a<b>?");
+}
+
+void WindowTest::DroppingOnAPathField() {
+  QFETCH(QString, field);
+  QFETCH(QString, format);
+  QFETCH(QByteArray, dragged);
+  QFETCH(bool, accepted);
+  QFETCH(QByteArray, expected);
+  auto* edit = Form().findChild<QLineEdit*>(field);
+  QVERIFY(edit != nullptr);
+  edit->clear();
+  QMimeData data;
+  data.setData(format, dragged);
+  const QPoint point = edit->rect().center();
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+  if (!accepted) return;
+  QDropEvent drop(QPointF(point), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit, &drop);
+  QVERIFY(drop.isAccepted());
+  QCOMPARE(QByteArray::fromStdString(forms::TextBytes(*edit)), expected);
+}
+
+void WindowTest::LocalPathOfUriList_data() {
+  QTest::addColumn<QByteArray>("list");
+  QTest::addColumn<bool>("local");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::newRow("no host") << QByteArray("file:///a/b.txt") << true << QByteArray("/a/b.txt");
+  QTest::newRow("localhost") << QByteArray("file://localhost/a%2Fb") << true << QByteArray("/a/b");
+  QTest::newRow("this machine") << QByteArray("file://here.example/a") << true << QByteArray("/a");
+  QTest::newRow("another machine") << QByteArray("file://elsewhere/a") << false << QByteArray();
+  QTest::newRow("no authority") << QByteArray("FILE:/a%3fb?q#f") << true << QByteArray("/a?b");
+  QTest::newRow("comments and web addresses first")
+      << QByteArray("# dragged\r\nhttp://x/y\r\nfile:///z\r\nfile:///w\r\n") << true
+      << QByteArray("/z");
+  QTest::newRow("a broken escape stays as it is")
+      << QByteArray("file:///50%zz%4") << true << QByteArray("/50%zz%4");
+  QTest::newRow("a NUL byte names no file") << QByteArray("file:///a%00b") << false << QByteArray();
+  QTest::newRow("a relative path") << QByteArray("file:a.txt") << false << QByteArray();
+  QTest::newRow("nothing") << QByteArray("\r\n") << false << QByteArray();
+}
+
+void WindowTest::LocalPathOfUriList() {
+  QFETCH(QByteArray, list);
+  QFETCH(bool, local);
+  QFETCH(QByteArray, expected);
+  const std::optional<std::string> path =
+      forms::LocalPathOfUriList(list.toStdString(), "here.example");
+  QCOMPARE(path.has_value(), local);
+  if (local) QCOMPARE(QByteArray::fromStdString(*path), expected);
+}
+
+void WindowTest::LanguageIniInAWindowsCodePage() {
+  // "Поиск", "Сохранить в:" and "Нет файла" in Windows-1251, as a Russian user's editor saves them.
+  WriteFile(Folder() + "language.ini",
+            "[language]\r\nlang=rus\r\nVobtok=\xcf\xee\xe8\xf1\xea\r\n"
+            "Volb2=\xd1\xee\xf5\xf0\xe0\xed\xe8\xf2\xfc \xe2:\r\nVores4=\xcd\xe5\xf2 "
+            "\xf4\xe0\xe9\xeb\xe0\r\n");
+  TForm1& form = Form();
+  QCOMPARE(form.Buttonok->text(), QStringLiteral("Поиск"));
+  QCOMPARE(form.Label2->text(), QStringLiteral("Сохранить в:"));
+  QCOMPARE(form.Label1->text(), QStringLiteral("Name for searching strings:"));
+  forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
+  QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+  QCOMPARE(form.Labelstat->text(), QStringLiteral("Нет файла"));
+}
+
+void WindowTest::AssistiveTechnologySeesTheWindow() {
+  const std::string started = Folder() + "started";
+  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\necho pressed > '" + started + "'\n");
+  std::filesystem::permissions(Folder() + "Kolvane.exe", std::filesystem::perms::owner_all);
+  TForm1& form = Form();
+
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+  QVERIFY(window != nullptr);
+  QCOMPARE(window->role(), QAccessible::Window);
+
+  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(form.Labelstat);
+  QVERIFY(status != nullptr);
+  QCOMPARE(status->role(), QAccessible::StatusBar);
+  forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
+  QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+  QCOMPARE(status->text(QAccessible::Name), QStringLiteral("0 string found"));
+
+  QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Image1);
+  QVERIFY(picture != nullptr);
+  QCOMPARE(picture->role(), QAccessible::Button);
+  QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Start Tamberlit"));
+  QAccessibleActionInterface* actions = picture->actionInterface();
+  QVERIFY(actions != nullptr);
+  QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QTRY_COMPARE_WITH_TIMEOUT(ReadFile(started), std::string("pressed\n"), 10000);
+}
+
 void WindowTest::FailingRunShowsOneErrorBoxAndTheWindowGoesOn() {
   WriteFile(Folder() + "input.txt", "line\r\n");
   TForm1& form = Form();
@@ -274,20 +705,38 @@ void WindowTest::PictureStartsTheSiblingTool() {
   QVERIFY(shell_.opened.empty());
 }
 
+void WindowTest::EveryCaptionFitsItsBox_data() {
+  QTest::addColumn<QString>("translation");
+  QTest::newRow("the defaults") << QString();
+  QTest::newRow("Russian") << QStringLiteral(VOT_SOURCE_DIR "/translations/ru/language.ini");
+}
+
 void WindowTest::EveryCaptionFitsItsBox() {
+  QFETCH(QString, translation);
+  if (!translation.isEmpty()) {
+    std::filesystem::copy_file(translation.toStdString(), Folder() + "language.ini");
+  }
   TForm1& form = Form();
   QStringList clipped;
-  for (auto* label : form.findChildren<QLabel*>()) {
+  const auto checkLabel = [&clipped](QLabel* label) {
     const QFontMetrics metrics(label->font());
     const QRect needed =
         metrics.boundingRect(QRect(QPoint(0, 0), label->size()),
                              int(label->alignment()) | Qt::TextWordWrap, label->text());
     if (needed.width() > label->width() || needed.height() > label->height()) {
-      clipped << QStringLiteral("%1 needs %2x%3")
+      clipped << QStringLiteral("%1 needs %2x%3 for \"%4\"")
                      .arg(label->objectName())
                      .arg(needed.width())
-                     .arg(needed.height());
+                     .arg(needed.height())
+                     .arg(label->text());
     }
+  };
+  for (auto* label : form.findChildren<QLabel*>()) checkLabel(label);
+  // The status line's own texts, as a search shows them.
+  for (const std::string* message :
+       {&form.statusMessages.finished, &form.statusMessages.noneFound}) {
+    form.Labelstat->setText(Text(*message));
+    checkLabel(form.Labelstat);
   }
   for (auto* button : form.findChildren<QAbstractButton*>()) {
     QStyleOptionButton option;
@@ -331,6 +780,8 @@ void WindowTest::EveryCaptionFitsItsBox() {
 }
 
 int main(int argc, char** argv) {
+  // A feeder whose reader stopped the search sees EPIPE rather than dying of SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   forms::Application application(argc, argv);
   forms::Application::SetTitle(QString::fromUtf8(kApplicationTitle));
   WindowTest test;

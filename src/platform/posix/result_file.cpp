@@ -157,41 +157,14 @@ class ResultFile::Target {
   };
 
   Target(const std::string& path, ResultMode mode) {
-    const int appendFlag = mode == ResultMode::kAppend ? O_APPEND : 0;
-    // Never blocks: a pipe without a reader refuses (ENXIO) instead of waiting for one.
-    fd_ = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
-    while (fd_ < 0) {
-      if (errno != ENOENT) throw IoErrorFromErrno(errno, PathUse::kCreating);
-      fd_ = Open(path, O_WRONLY | O_CREAT | O_EXCL | appendFlag, kNewFileMode);
-      if (fd_ >= 0) {
-        kind_ = Kind::kCreated;
-        createdPath_ = path;
-        return;
-      }
-      if (errno != EEXIST) throw IoErrorFromErrno(errno, PathUse::kCreating);
-      if (IsSymbolicLink(path)) {
-        // A link to a file not there yet: the file is made where the link points.
-        fd_ = Open(path, O_WRONLY | O_CREAT | appendFlag, kNewFileMode);
-        if (fd_ < 0) throw IoErrorFromErrno(errno, PathUse::kCreating);
-        kind_ = Kind::kCreated;
-        createdPath_ = RealPathOf(path);
-        return;
-      }
-      // Made by someone else meanwhile: open that one.
-      fd_ = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
-    }
-    // Writes wait for a slow reader like any other.
-    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) Throw(errno);
-    if (!S_ISREG(info.st_mode)) {
-      kind_ = Kind::kUnkept;
-    } else if (mode == ResultMode::kAppend) {
-      kind_ = Kind::kAppended;
-      formerLength_ = static_cast<unsigned long long>(info.st_size);
-    } else if (!Stage(path, info)) {
-      KeepFormerBytes(path, info);
-      kind_ = Kind::kInPlace;
+    // A constructor that throws is not followed by the destructor, so it cleans up here.
+    try {
+      OpenTarget(path, mode);
+    } catch (...) {
+      Restore();
+      CloseQuietly(fd_);
+      CloseQuietly(formerCopy_);
+      throw;
     }
   }
 
@@ -205,6 +178,14 @@ class ResultFile::Target {
   Target& operator=(const Target&) = delete;
 
   void Write(std::string_view bytes) {
+    if (kind_ == Kind::kAppended && !appendStartKnown_) {
+      // Where the first write lands, not the length at opening, is what is cut back to: someone
+      // may have shortened the file meanwhile, and cutting back must not lengthen it again.
+      struct stat info {};
+      if (::fstat(fd_, &info) != 0) Fail(errno);
+      formerLength_ = static_cast<unsigned long long>(info.st_size);
+      appendStartKnown_ = true;
+    }
     if (int error = WriteAll(fd_, bytes.data(), bytes.size(), written_); error != 0) Fail(error);
   }
 
@@ -253,9 +234,42 @@ class ResultFile::Target {
   }
 
  private:
-  [[noreturn]] void Throw(int error) {
-    CloseQuietly(fd_);
-    throw IoErrorFromErrno(error);
+  void OpenTarget(const std::string& path, ResultMode mode) {
+    const int appendFlag = mode == ResultMode::kAppend ? O_APPEND : 0;
+    // Never blocks: a pipe without a reader refuses (ENXIO) instead of waiting for one.
+    fd_ = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
+    while (fd_ < 0) {
+      if (errno != ENOENT) throw IoErrorFromErrno(errno, PathUse::kCreating);
+      fd_ = Open(path, O_WRONLY | O_CREAT | O_EXCL | appendFlag, kNewFileMode);
+      if (fd_ >= 0) {
+        kind_ = Kind::kCreated;
+        createdPath_ = path;
+        return;
+      }
+      if (errno != EEXIST) throw IoErrorFromErrno(errno, PathUse::kCreating);
+      if (IsSymbolicLink(path)) {
+        // A link to a file not there yet: the file is made where the link points.
+        fd_ = Open(path, O_WRONLY | O_CREAT | appendFlag, kNewFileMode);
+        if (fd_ < 0) throw IoErrorFromErrno(errno, PathUse::kCreating);
+        kind_ = Kind::kCreated;
+        createdPath_ = RealPathOf(path);
+        return;
+      }
+      // Made by someone else meanwhile: open that one.
+      fd_ = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
+    }
+    // Writes wait for a slow reader like any other.
+    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) throw IoErrorFromErrno(errno);
+    if (!S_ISREG(info.st_mode)) {
+      kind_ = Kind::kUnkept;
+    } else if (mode == ResultMode::kAppend) {
+      kind_ = Kind::kAppended;
+    } else if (!Stage(path, info)) {
+      KeepFormerBytes(path, info);
+      kind_ = Kind::kInPlace;
+    }
   }
 
   // Restores before reporting, so that the error leaves every file as it was.
@@ -276,12 +290,14 @@ class ResultFile::Target {
     std::string temporaryPath;
     int temporary = CreateTemporaryBeside(realTarget, temporaryPath);
     if (temporary < 0) return false;
-    // The group first: changing it may clear the set-group-ID bit that the mode then sets.
-    bool same = (target.st_gid == ::getegid() || ::fchown(temporary, -1, target.st_gid) == 0) &&
-                ::fchmod(temporary, target.st_mode & 07777) == 0;
+    // The group first: changing it may clear the set-group-ID bit that the mode then sets. What
+    // the system allowed is read back rather than assumed.
     struct stat made {};
-    same = same && ::fstat(temporary, &made) == 0 && made.st_gid == target.st_gid &&
-           (made.st_mode & 07777) == (target.st_mode & 07777);
+    bool same = ::fstat(temporary, &made) == 0 &&
+                (made.st_gid == target.st_gid || ::fchown(temporary, -1, target.st_gid) == 0) &&
+                ::fchmod(temporary, target.st_mode & 07777) == 0 &&
+                ::fstat(temporary, &made) == 0 && made.st_gid == target.st_gid &&
+                (made.st_mode & 07777) == (target.st_mode & 07777);
     if (!same) {
       ::close(temporary);
       ::unlink(temporaryPath.c_str());
@@ -299,20 +315,17 @@ class ResultFile::Target {
   // Keeps the bytes the target holds, for writing them back.
   void KeepFormerBytes(const std::string& path, const struct stat& target) {
     int reader = Open(path, O_RDONLY | O_NONBLOCK);
-    if (reader < 0) Throw(errno);
-    struct stat opened {};
-    if (::fstat(reader, &opened) != 0 || opened.st_dev != target.st_dev ||
-        opened.st_ino != target.st_ino) {
-      // The name was given to another file between the two opens.
-      ::close(reader);
-      Throw(ESTALE);
-    }
+    if (reader < 0) throw IoErrorFromErrno(errno);
     try {
+      struct stat opened {};
+      if (::fstat(reader, &opened) != 0) throw IoErrorFromErrno(errno);
+      // The name was given to another file between the two opens.
+      if (opened.st_dev != target.st_dev || opened.st_ino != target.st_ino) {
+        throw IoErrorFromErrno(ESTALE);
+      }
       CopyFormerBytes(reader, static_cast<unsigned long long>(opened.st_size));
     } catch (...) {
       ::close(reader);
-      CloseQuietly(fd_);
-      CloseQuietly(formerCopy_);
       throw;
     }
     ::close(reader);
@@ -347,7 +360,7 @@ class ResultFile::Target {
         if (!createdPath_.empty()) ::unlink(createdPath_.c_str());
         break;
       case Kind::kAppended:
-        if (fd_ >= 0) {
+        if (fd_ >= 0 && appendStartKnown_) {
           RetryInterrupted([&] { return ::ftruncate(fd_, static_cast<off_t>(formerLength_)); });
         }
         break;
@@ -399,6 +412,7 @@ class ResultFile::Target {
   std::string formerBytes_;
   int formerCopy_ = -1;
   bool cutShort_ = false;
+  bool appendStartKnown_ = false;
 };
 
 ResultFile::ResultFile(const std::string& path, ResultMode mode) {
