@@ -27,6 +27,7 @@ constexpr std::size_t kCarryLimit = std::size_t{64} << 10;
 constexpr std::size_t kPage = ChunkBuffer::kAlignment;
 constexpr unsigned kMaxWorkers = 8;
 constexpr char kEndOfFileMark = '\x1a';
+constexpr int kReadBeyondEndOfFile = 100;
 
 struct Layout {
   std::size_t block;
@@ -100,6 +101,9 @@ class PrecutOutput {
   Slot* slot_ = nullptr;
 };
 
+// Thrown in the reader when the writer has given up, to end its thread.
+struct ReaderStopped {};
+
 // The line being read, as the writing thread may show it.
 struct SharedLine {
   std::mutex mutex;
@@ -114,9 +118,18 @@ struct SharedLine {
 template <typename Sink>
 class Reader {
  public:
+  // With `wholeBlocks`, a pipe's block is filled before it is handed on, however slowly the pipe
+  // brings its bytes: a writer that is slow for a moment then holds up no reading, and a pipe is
+  // drained while its writer is still there. Without it, a pipe's block is handed on after each
+  // read, so that a run on one thread still hears from its caller in time.
   Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, Sink& sink,
-         SharedLine* shared)
-      : input_(input), layout_(layout), sink_(sink), shared_(shared), longLine_(parts) {
+         SharedLine* shared, bool wholeBlocks)
+      : input_(input),
+        layout_(layout),
+        sink_(sink),
+        shared_(shared),
+        wholeBlocks_(wholeBlocks),
+        longLine_(parts) {
     carry_.reserve(layout.carry);
   }
 
@@ -159,8 +172,15 @@ class Reader {
   }
 
   const LastLineTracker& tracker() const { return tracker_; }
+  // Whether the input ended before the length counted when it was opened.
+  bool shrank() const { return shrank_; }
 
  private:
+  [[noreturn]] void Shrank() {
+    shrank_ = true;
+    throw IoError(kReadBeyondEndOfFile);
+  }
+
   // Reads into `at` until `room` is full, or once for an input of unknown length, which hands
   // over what it has; fewer bytes only at the end of the input.
   std::size_t Fill(char* at, std::size_t room) {
@@ -177,7 +197,7 @@ class Reader {
       }
       std::size_t got = input_.read(at + filled, want);
       if (got == 0) {
-        if (input_.length) throw IoError(100);
+        if (input_.length) Shrank();
         ended_ = true;
         break;
       }
@@ -188,7 +208,11 @@ class Reader {
       tracker_.Follow(std::string_view(at + filled, got));
       filled += got;
       offset_ += got;
-      if (!input_.length) break;
+      if (!input_.length) {
+        if (!wholeBlocks_) break;
+        Publish();
+        if (sink_.Stopping()) throw ReaderStopped{};
+      }
     }
     Publish();
     return filled;
@@ -216,7 +240,13 @@ class Reader {
       piece = std::string_view(buffer, got);
     }
     if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(layout_.block + kPage);
-    longLine_.End(againBuffer_->get(), layout_.block + kPage, emit);
+    try {
+      longLine_.End(againBuffer_->get(), layout_.block + kPage, emit);
+    } catch (const IoError& error) {
+      // Reading the line again found less of it than there was: the input has shrunk.
+      if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
+      throw;
+    }
     output.Finish();
     return after;
   }
@@ -233,6 +263,7 @@ class Reader {
   Layout layout_;
   Sink& sink_;
   SharedLine* shared_;
+  bool wholeBlocks_;
   LongLineCutter longLine_;
   LastLineTracker tracker_;
   std::string carry_;
@@ -240,7 +271,17 @@ class Reader {
   std::unique_ptr<ChunkBuffer> againBuffer_;  // a long line read again
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
+  bool shrank_ = false;
 };
+
+template <typename Sink>
+void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report) {
+  if (reader.shrank()) {
+    if (report.shrank) report.shrank();
+  } else if (report.readFailed) {
+    report.readFailed(reader.tracker().LastLine());
+  }
+}
 
 void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report) {
   try {
@@ -263,7 +304,7 @@ class InlineRun {
     try {
       reader.Run();
     } catch (...) {
-      if (!failedHere_ && report_.readFailed) report_.readFailed(reader.tracker().LastLine());
+      if (!failedHere_) ReportReadFailure(reader, report_);
       throw;
     }
   }
@@ -272,6 +313,7 @@ class InlineRun {
     slot_.Clear();
     return slot_;
   }
+  bool Stopping() const { return false; }
   void Submit(Slot& slot) {
     try {
       if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
@@ -291,9 +333,6 @@ class InlineRun {
   Reader<InlineRun>* reader_ = nullptr;
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
-
-// Thrown in the reader when the writer has given up, to end its thread.
-struct ReaderStopped {};
 
 // The slots between the reader, the cutters and the writer. A slot is reused once the writer has
 // written it, so that no more than a fixed number of blocks is ever in memory.
@@ -322,6 +361,10 @@ class SlotQueue {
     } else {
       blockReady_.notify_one();
     }
+  }
+  bool Stopping() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
   }
   void ReaderFinished(std::exception_ptr error) {
     {
@@ -435,7 +478,7 @@ class Crew {
 void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                platform::ResultFile& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
-  Reader<InlineRun> reader(input, parts, layout, run, nullptr);
+  Reader<InlineRun> reader(input, parts, layout, run, nullptr, false);
   run.Run(reader);
 }
 
@@ -447,7 +490,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   std::vector<std::unique_ptr<BlockCutter>> cutters;
   for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
-  Reader<SlotQueue> reader(input, parts, layout, queue, report.progress ? &shared : nullptr);
+  Reader<SlotQueue> reader(input, parts, layout, queue, report.progress ? &shared : nullptr, true);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
@@ -493,7 +536,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     Slot* slot = queue.WaitFor(index, readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      if (report.readFailed) report.readFailed(reader.tracker().LastLine());
+      ReportReadFailure(reader, report);
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;

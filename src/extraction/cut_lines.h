@@ -33,6 +33,9 @@ struct CutReport {
   // Just before a read failure is thrown on: the start of the last complete line read, or null
   // when no line was complete.
   std::function<void(const std::string* lastLine)> readFailed;
+  // Just before the failure of an input that ended before its length counted (IoError 100) is
+  // thrown on.
+  std::function<void()> shrank;
   // Just before a write failure is thrown on.
   std::function<void()> writeFailed;
   // Unless empty: called at least every kProgressInterval with the line being read (null before

@@ -81,6 +81,8 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   report.readFailed = [&](const std::string* lastLine) {
     statusLine.SetText(lastLine != nullptr ? StatusText(messages.found, *lastLine) : std::string());
   };
+  // An input found shorter than counted is a failure of what was being written from it.
+  report.shrank = [&] { statusLine.SetText(savedIn); };
   report.writeFailed = [&] { statusLine.SetText(savedIn); };
   if (progress != nullptr) {
     report.progress = [&](const std::string* line) {
