@@ -2,6 +2,7 @@
 // across a block's end, a line longer than a block is cut piece by piece and read again when it
 // holds no prefix, and the work is spread over as many threads as the process may use. Every case
 // runs on one processor, on two and on all, and must give the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -207,8 +208,19 @@ TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string noPrefix = Repeat('n', 3 * kMiB) + ".txt" + Repeat('o', 5);
   const std::string afterPrefix = Repeat('s', 2 * kMiB);
-  std::thread writer([&] {
-    WriteFile(fifo, noPrefix + "\r\n" + "C:\\data\\" + afterPrefix + ".txt\nC:\\data\\t.txt\n");
+  // Opened for writing before the run opens it, so that its first bytes are there in time
+  // however slowly threads are scheduled.
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::string bytes =
+      noPrefix + "\r\n" + "C:\\data\\" + afterPrefix + ".txt\nC:\\data\\t.txt\n";
+  std::thread writer([fd, &bytes] {
+    for (std::string_view rest = bytes; !rest.empty();) {
+      ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
   });
   SearchSettings settings = Settings("C:\\data\\/*\\.txt");
   settings.inputPath = fifo;
