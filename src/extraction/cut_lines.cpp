@@ -40,7 +40,7 @@ struct Layout {
 
 // An input that fits in one block is read into a buffer of its own size.
 Layout LayoutFor(const std::optional<unsigned long long>& length) {
-  if (length && *length < kBlockSize) {
+  if (length && *length <= kBlockSize) {
     std::size_t block = (static_cast<std::size_t>(*length) / kPage + 1) * kPage;
     return {block, std::min(block, kCarryLimit)};
   }
@@ -553,7 +553,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
 void WriteCutLines(const CutInput& input, const TemplateParts& parts, platform::ResultFile& result,
                    const CutReport& report) {
   const Layout layout = LayoutFor(input.length);
-  const bool oneBlock = input.length && *input.length < kBlockSize;
+  const bool oneBlock = input.length && *input.length <= kBlockSize;
   const unsigned workers = std::min(platform::UsableProcessorCount(), kMaxWorkers);
   if (!oneBlock && workers > 1 && RunOnThreads(input, parts, layout, workers, result, report)) {
     return;
