@@ -91,8 +91,9 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   auto follow = [&](const WindowMasks& masks, std::size_t base, std::uint64_t part) {
     const std::uint64_t prefixes = masks.prefix & part;
     const bool newPrefix = !hasPrefix && prefixes != 0;
-    cutStart = newPrefix ? base + static_cast<std::size_t>(std::countr_zero(prefixes)) + prefixLength
-                         : cutStart;
+    cutStart = newPrefix
+                   ? base + static_cast<std::size_t>(std::countr_zero(prefixes)) + prefixLength
+                   : cutStart;
     hasPrefix = hasPrefix || newPrefix;
     hasSuffix = hasSuffix && !newPrefix;
     // The suffix counts from the cut's start, which may lie in a later window.
@@ -118,7 +119,13 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
       const std::size_t end = lineEnd - (lineEnd > lineStart && data[lineEnd - 1] == '\r');
       const std::size_t from = hasPrefix ? cutStart : lineStart;
       cut = std::string_view(data + from, (hasSuffix ? cutEnd : end) - from);
-      std::memcpy(written, cut.data(), cut.size());
+      // Most cuts are short: two words' copy, overwriting a little past the cut, saves a call.
+      if (cut.size() <= 32) {
+        std::memcpy(written, cut.data(), 16);
+        std::memcpy(written + 16, cut.data() + 16, 16);
+      } else {
+        std::memcpy(written, cut.data(), cut.size());
+      }
     }
     written += cut.size();
     std::memcpy(written, kLineEnd.data(), kLineEnd.size());

@@ -19,7 +19,7 @@ class BlockCutter {
   // Bytes past a block's end that Cut may read (never use): the buffer must extend that far.
   static constexpr std::size_t kReadPast = 192;
   // Bytes past the output's end that Cut may overwrite.
-  static constexpr std::size_t kWritePast = 16;
+  static constexpr std::size_t kWritePast = 32;
 
   explicit BlockCutter(const TemplateParts& parts);
 
