@@ -404,7 +404,9 @@ class SlotQueue {
       return readError_ || (index < produced_ && SlotAt(index).done) ||
              (readerDone_ && index == produced_);
     };
-    while (!slotDone_.wait_for(lock, kProgressInterval, ready)) {
+    // Asked twice an interval, so that the caller, which answers when due, is never late, and
+    // sees input given during a wait soon enough to drop it before the run ends.
+    while (!slotDone_.wait_for(lock, kProgressInterval / 2, ready)) {
       lock.unlock();
       tick();
       lock.lock();
