@@ -59,6 +59,15 @@ std::size_t BlockCutter::Cut(std::string_view block, char* out) {
   return CutByEvents(block, out);
 }
 
+// Apart from the hot loop, which it would only crowd.
+std::string_view BlockCutter::CutByRule(std::string_view line) {
+  compacted_.clear();
+  for (char c : line) {
+    if (c != '\r') compacted_.push_back(c);
+  }
+  return TrimLine(compacted_, parts_);
+}
+
 // With needles that compare in two words, every candidate is checked as soon as its window's
 // masks are built, which leaves masks of true occurrences only. Each line is then cut from them
 // by a few operations per window it touches, with no branch that depends on its content; only a
@@ -109,11 +118,7 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   auto endLine = [&](std::size_t lineEnd) {
     std::string_view cut;
     if (hasLoneCarriageReturn) {
-      compacted_.clear();
-      for (const char* at = data + lineStart; at != data + lineEnd; ++at) {
-        if (*at != '\r') compacted_.push_back(*at);
-      }
-      cut = TrimLine(compacted_, parts_);
+      cut = CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
       std::memcpy(written, cut.data(), cut.size());
     } else {
       const std::size_t end = lineEnd - (lineEnd > lineStart && data[lineEnd - 1] == '\r');

@@ -37,6 +37,8 @@ class BlockCutter {
   };
   static Needle NeedleFor(std::string_view bytes);
   std::size_t CutShortLines(std::string_view block, char* out);
+  // The cut of a line with its CRs dropped.
+  std::string_view CutByRule(std::string_view line);
   std::size_t CutByEvents(std::string_view block, char* out);
   static bool Matches(const Needle& needle, const char* at);
 
