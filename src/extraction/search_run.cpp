@@ -90,7 +90,9 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     };
   }
   WriteCutLines(source, parts, result, report);
-  if (progress != nullptr) statusLine.SetText(savedIn);
+  // Asked once more before the result is committed, whenever it was last asked: the caller then
+  // sees all input given during the run while the run still holds it, and may still stop it.
+  if (progress != nullptr) ticker.Tick(savedIn);
   result.Commit();
   input.Close();
 
