@@ -3,6 +3,7 @@
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 WIN_BUILD ?= build-windows
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -29,8 +30,11 @@ test-sanitize: deps
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
-	@bench/run.sh $(BUILD)
+# Timed on an optimised build of its own, never as a test.
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target generate_lines run_search_driver
+	@bench/run.sh $(BENCH_BUILD)
 
 # A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
 package: build
@@ -59,4 +63,4 @@ package-windows: windows
 	@scripts/package-windows.sh $(WIN_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(WIN_BUILD)

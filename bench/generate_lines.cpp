@@ -3,7 +3,10 @@
 // different days compare. Lines average about 60 bytes and mostly end in CR LF, as files from the
 // original Windows platform do; a few end in LF alone or hold a stray CR.
 //
-// Usage: generate_lines OUTPUT SIZE_IN_BYTES [SEED]
+// With the shape "short", lines average about 10 bytes instead: short names, half of them ending in
+// ".txt", which stress what a run spends on every line rather than on every byte.
+//
+// Usage: generate_lines OUTPUT SIZE_IN_BYTES [SEED [mixed|short]]
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +167,18 @@ void MakeLine(std::string& line, SplitMix64& rng) {
   // The remaining 1% stay empty lines.
 }
 
+void MakeShortLine(std::string& line, SplitMix64& rng) {
+  line.clear();
+  for (std::size_t i = 0, n = 2 + rng.Below(4); i < n; ++i) {
+    line += static_cast<char>('a' + rng.Below(26));
+  }
+  if (rng.Below(2) == 0) {
+    line += ".txt";
+  } else {
+    for (int i = 0; i < 3; ++i) line += static_cast<char>('0' + rng.Below(10));
+  }
+}
+
 bool WriteAll(std::FILE* file, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
@@ -171,8 +186,8 @@ bool WriteAll(std::FILE* file, std::string_view bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s OUTPUT SIZE_IN_BYTES [SEED]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s OUTPUT SIZE_IN_BYTES [SEED [mixed|short]]\n", argv[0]);
     return 2;
   }
   const std::string outputPath = argv[1];
@@ -183,7 +198,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: bad size '%s'\n", argv[0], argv[2]);
     return 2;
   }
-  const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 20240317;
+  const std::uint64_t seed = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 20240317;
+  const bool shortLines = argc == 5 && std::string_view(argv[4]) == "short";
 
   // Written under a temporary name and renamed at the end, so that an interrupted run never
   // leaves a short file that looks finished.
@@ -202,7 +218,11 @@ int main(int argc, char** argv) {
   unsigned long long lines = 0;
   bool ok = true;
   while (ok) {
-    MakeLine(line, rng);
+    if (shortLines) {
+      MakeShortLine(line, rng);
+    } else {
+      MakeLine(line, rng);
+    }
     line += rng.Below(100) == 0 ? "\n" : "\r\n";
     if (written + line.size() > size) break;
     ok = WriteAll(file, line);

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Times a whole search run on a large file side by side with `cat in > out` (the floor: reading and
-# writing the bytes, nothing else) and with GNU sed doing the same cut, and prints wall times, ratios
-# and peak memory. Run it by hand on a quiet machine; it takes about two minutes.
+# Times whole search runs on the shapes of input that matter, each row side by side with
+# `cat in > out` (the floor: reading and writing the bytes, nothing else), runs alternating so
+# that the machine's mood hits both alike, and prints median wall times, their ratio, the target,
+# and peak memory. The rows of 60-byte lines also time mawk and GNU sed doing the same cut, and
+# check that their results and the run's are byte-identical. Rows limited to some processors run
+# everything in them under taskset. Run it by hand; it takes a few minutes.
 #
 # Usage: bench/run.sh BUILD_DIR
-# Environment: BENCH_SIZE (bytes, default 1 GiB), BENCH_REPS (default 5), BENCH_SED_REPS (default 1).
+# Environment: BENCH_REPS (runs of each side per row, default 5), BENCH_TOOL_REPS (runs of mawk
+# and sed, default 1), BENCH_ROWS (the row names to run, default all: lines60 lines60-2cpu
+# lines60-1cpu lines10 oneline longprefix small).
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -14,9 +19,9 @@ fi
 build_dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
 data_dir=$here/data
-size=${BENCH_SIZE:-1073741824}
 reps=${BENCH_REPS:-5}
-sed_reps=${BENCH_SED_REPS:-1}
+tool_reps=${BENCH_TOOL_REPS:-1}
+rows=${BENCH_ROWS:-lines60 lines60-2cpu lines60-1cpu lines10 oneline longprefix small}
 template='C:\data\/*\.txt'
 
 generator=$build_dir/bench/generate_lines
@@ -27,111 +32,149 @@ fail() {
   exit 1
 }
 
-[[ -x $generator && -x $driver ]] ||
-  fail "$generator or $driver missing: build $build_dir first (Google Benchmark must be installed)"
+[[ -x $generator && -x $driver ]] || fail "$generator or $driver missing: build $build_dir first"
 [[ -x /usr/bin/time ]] || fail "/usr/bin/time missing: apt-get install -y time"
+command -v mawk >/dev/null || fail "mawk missing: apt-get install -y mawk"
 sed --version 2>/dev/null | grep -q 'GNU sed' || fail "GNU sed needed"
 
-# Bytes, not characters: the data hold Windows-1252 names, and sed would be slower still in UTF-8.
+# Bytes, not characters: the data hold Windows-1252 names.
 export LC_ALL=C
 
 mkdir -p "$data_dir"
-input=$data_dir/lines-$size.txt
 out_cat=$data_dir/out-cat.txt
-out_driver=$data_dir/out-driver.txt
-out_sed=$data_dir/out-sed.txt
+out_run=$data_dir/out-run.txt
+out_tool=$data_dir/out-tool.txt
 time_log=$data_dir/time.log
-trap 'rm -f "$out_cat" "$out_driver" "$out_sed" "$time_log"' EXIT
+trap 'rm -f "$out_cat" "$out_run" "$out_tool" "$time_log"' EXIT
 
 # The data are deterministic, so a file of the right size is the right file.
-if [[ ! -f $input || $(stat -c %s "$input") -ne $size ]]; then
-  echo "generating $input ..."
-  "$generator" "$input" "$size"
-fi
-echo "warming the page cache ..."
-cat "$input" >/dev/null
+make_input() {
+  local path=$1 size=$2
+  shift 2
+  if [[ ! -f $path || $(stat -c %s "$path") -ne $size ]]; then
+    echo "generating $path ..."
+    "$@" >/dev/null
+  fi
+}
+lines60=$data_dir/lines60-512M.txt
+lines10=$data_dir/lines10-256M.txt
+oneline=$data_dir/oneline-1G.txt
+aline=$data_dir/a-1M.txt
+small=$data_dir/small-1M.txt
+make_input "$lines60" 536870912 "$generator" "$lines60" 536870912
+make_input "$lines10" 268435456 "$generator" "$lines10" 268435456 20240317 short
+make_input "$oneline" 1073741824 sh -c \
+  "{ head -c 1073741822 /dev/zero | tr '\\0' x; printf '\\r\\n'; } >'$oneline'"
+make_input "$aline" 1048576 sh -c "head -c 1048576 /dev/zero | tr '\\0' a >'$aline'"
+make_input "$small" 1048576 sh -c "head -c 1048576 '$lines60' >'$small'"
+# 99,999 'a' and a 'b': against a line of 'a' only, a search that is not linear compares about
+# 10^11 bytes.
+long_prefix_template="$(head -c 99999 /dev/zero | tr '\0' a)b/*\\"
 
 # The same cut as the template: drop CRs (a CR before LF is part of the line end, any other one is
-# dropped from the line), cut through the first 'C:\data\', then cut at the first '.txt' after it,
-# and end every line in CR LF. A newline can never be in sed's pattern space, so it marks the first
+# dropped from the line), cut through the first 'C:\data\', then at the first '.txt' after it, and
+# end every line in CR LF. A newline can never be in sed's pattern space, so it marks the first
 # occurrence safely where a plain greedy match would find the last.
 sed_script='s/\r//g; s/C:\\data\\/\n/; s/^[^\n]*\n//; s/\.txt/\n/; s/\n.*$//; s/$/\r/'
+awk_script='{ l = $0; gsub(/\r/, "", l); i = index(l, "C:\\data\\"); if (i) l = substr(l, i + 8)
+  j = index(l, ".txt"); if (j) l = substr(l, 1, j - 1); printf "%s\r\n", l }'
 
-best_ns=0
-median_ns=0
-peak_kib=0
-
-# measure NAME REPS RESULT STDOUT COMMAND...: runs COMMAND REPS times with stdout to STDOUT, each
-# time with RESULT removed first and no dirty pages left from the run before, and sets the median
-# and best wall time and the highest peak resident set. The median is what gets compared: writing a
-# gigabyte into the page cache now and then takes twice as long for reasons outside the program.
-measure() {
-  local name=$1 count=$2 result=$3 stdout=$4
-  shift 4
-  local times=()
-  peak_kib=0
-  local rep start end elapsed rss
-  for ((rep = 1; rep <= count; rep++)); do
-    rm -f "$result"
-    sync
-    start=$(date +%s%N)
-    if ! /usr/bin/time -v -o "$time_log" "$@" >"$stdout"; then
-      cat "$time_log" >&2
-      fail "$name failed"
-    fi
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$time_log")
-    printf '  %-6s run %d: %6.3f s, %7.1f MiB peak\n' "$name" $((rep + ${rep_offset:-0})) \
-      "$(awk -v n="$elapsed" 'BEGIN {print n / 1e9}')" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
-    times+=("$elapsed")
-    if ((rss > peak_kib)); then peak_kib=$rss; fi
-  done
-  mapfile -t times < <(printf '%s\n' "${times[@]}" | sort -n)
-  best_ns=${times[0]}
-  median_ns=${times[$((count / 2))]}
+# time_once RESULT STDOUT COMMAND...: one run with RESULT removed first and no dirty pages left
+# from the run before; sets elapsed_ns and rss_kib.
+time_once() {
+  local result=$1 stdout=$2
+  shift 2
+  rm -f "$result"
+  sync
+  local start end
+  start=$(date +%s%N)
+  if ! /usr/bin/time -f '%M' -o "$time_log" "$@" >"$stdout"; then
+    cat "$time_log" >&2
+    fail "$* failed"
+  fi
+  end=$(date +%s%N)
+  elapsed_ns=$((end - start))
+  rss_kib=$(tail -n 1 "$time_log")
 }
 
-echo "timing ($reps runs each, sed $sed_reps) on $(nproc) CPUs ..."
-# GNU cat copies with copy_file_range, inside the kernel, so it is a floor no program that reads
-# the bytes into its own memory can reach.
-measure cat "$reps" "$out_cat" "$out_cat" cat "$input"
-cat_ns=$median_ns cat_best=$best_ns cat_kib=$peak_kib
-# The driver writes the result itself; its stdout stays empty.
-measure driver "$reps" "$out_driver" /dev/null "$driver" "$input" "$out_driver" "$template"
-driver_ns=$median_ns driver_best=$best_ns driver_kib=$peak_kib
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
 
-measure sed 1 "$out_sed" "$out_sed" sed -e "$sed_script" "$input"
-sed_ns=$best_ns sed_kib=$peak_kib
-if ! cmp_out=$(cmp "$out_driver" "$out_sed" 2>&1); then
-  echo "bench: MISMATCH between the driver's result and sed's: $cmp_out" >&2
-  line=$(sed -n 's/.* line \([0-9]*\).*/\1/p' <<<"$cmp_out")
-  if [[ -n $line ]]; then
-    echo "  input  line $line: $(sed -n "${line}{p;q}" "$input" | cat -A)" >&2
-    echo "  driver line $line: $(sed -n "${line}{p;q}" "$out_driver" | cat -A)" >&2
-    echo "  sed    line $line: $(sed -n "${line}{p;q}" "$out_sed" | cat -A)" >&2
+table=()
+verdicts=0
+
+# row NAME LABEL CPUS TARGET INPUT TEMPLATE TOOLS: CPUS is a taskset list or "all"; TARGET is a
+# ratio to cat, or "<=Ns" for a wall time; TOOLS is "tools" to time mawk and sed as well.
+row() {
+  local name=$1 label=$2 cpus=$3 target=$4 input=$5 templ=$6 tools=$7
+  [[ " $rows " == *" $name "* ]] || return 0
+  local pin=()
+  [[ $cpus == all ]] || pin=(taskset -c "$cpus")
+  echo "== $label ($cpus CPUs) ..."
+  cat "$input" >/dev/null
+  local cat_times=() run_times=() peak=0 cat_peak=0 rep
+  for ((rep = 1; rep <= reps; rep++)); do
+    time_once "$out_cat" "$out_cat" "${pin[@]}" cat "$input"
+    cat_times+=("$elapsed_ns")
+    ((rss_kib > cat_peak)) && cat_peak=$rss_kib
+    time_once "$out_run" /dev/null "${pin[@]}" "$driver" "$input" "$out_run" "$templ"
+    run_times+=("$elapsed_ns")
+    ((rss_kib > peak)) && peak=$rss_kib
+    printf '  run %d: cat %s s, search %s s, %d KiB\n' "$rep" "$(seconds "${cat_times[-1]}")" \
+      "$(seconds "$elapsed_ns")" "$rss_kib"
+  done
+  local cat_ns run_ns
+  cat_ns=$(median "${cat_times[@]}")
+  run_ns=$(median "${run_times[@]}")
+  local ratio
+  ratio=$(awk -v r="$run_ns" -v c="$cat_ns" 'BEGIN { printf "%.2f", r / c }')
+  local held
+  if [[ $target == "<="*s ]]; then
+    local limit=${target#<=}
+    limit=${limit%s}
+    held=$(awk -v r="$run_ns" -v l="$limit" 'BEGIN { print (r / 1e9 <= l) ? "yes" : "NO" }')
+  else
+    held=$(awk -v x="$ratio" -v t="$target" 'BEGIN { print (x <= t) ? "yes" : "NO" }')
   fi
-  exit 1
-fi
-echo "  driver and sed results are byte-identical ($(stat -c %s "$out_driver") bytes)"
-if ((sed_reps > 1)); then
-  rep_offset=1 measure sed $((sed_reps - 1)) "$out_sed" "$out_sed" sed -e "$sed_script" "$input"
-  if ((best_ns < sed_ns)); then sed_ns=$best_ns; fi
-  if ((peak_kib > sed_kib)); then sed_kib=$peak_kib; fi
-fi
+  local peak_mib
+  peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+  [[ $(awk -v p="$peak_mib" 'BEGIN { print (p <= 64) ? "yes" : "NO" }') == yes ]] || held=NO
+  [[ $held == yes ]] || verdicts=$((verdicts + 1))
 
-longest=$(awk '{ if (length($0) > n) n = length($0) } END {print n}' "$input")
-awk -v size="$size" -v longest="$longest" -v reps="$reps" -v sed_reps="$sed_reps" \
-  -v c="$cat_ns" -v cb="$cat_best" -v d="$driver_ns" -v db="$driver_best" -v s="$sed_ns" \
-  -v ck="$cat_kib" -v dk="$driver_kib" -v sk="$sed_kib" 'BEGIN {
-  mib = 1024 * 1024
-  printf "\n%d MiB input, longest line %d bytes, template C:\\data\\/*\\.txt\n", size / mib, longest
-  printf "wall times: median of %d runs (best in brackets); sed: best of %d\n", reps, sed_reps
-  printf "%-8s %9s %9s %8s %12s\n", "", "wall (s)", "(best)", "MiB/s", "peak RSS"
-  printf "%-8s %9.3f %9.3f %8.0f %8.1f MiB\n", "cat", c / 1e9, cb / 1e9, size / mib / (c / 1e9), ck / 1024
-  printf "%-8s %9.3f %9.3f %8.0f %8.1f MiB\n", "driver", d / 1e9, db / 1e9, size / mib / (d / 1e9), dk / 1024
-  printf "%-8s %9.3f %9s %8.0f %8.1f MiB\n", "sed", s / 1e9, "", size / mib / (s / 1e9), sk / 1024
-  printf "\ndriver / cat = %.2f  (target <= 1.5, stretch 1.2)\n", d / c
-  printf "sed / driver = %.1f  (target >= 30)\n", s / d
-  printf "driver peak  = %.1f MiB  (target <= 64 MiB plus the longest line)\n", dk / 1024
-}'
+  local tool_cells="| | "
+  if [[ $tools == tools ]]; then
+    local awk_times=() sed_times=()
+    for ((rep = 1; rep <= tool_reps; rep++)); do
+      time_once "$out_tool" "$out_tool" "${pin[@]}" mawk "$awk_script" "$input"
+      awk_times+=("$elapsed_ns")
+      cmp -s "$out_run" "$out_tool" || fail "mawk's result differs from the search's: $(cmp "$out_run" "$out_tool" 2>&1)"
+      time_once "$out_tool" "$out_tool" "${pin[@]}" sed -e "$sed_script" "$input"
+      sed_times+=("$elapsed_ns")
+      cmp -s "$out_run" "$out_tool" || fail "sed's result differs from the search's: $(cmp "$out_run" "$out_tool" 2>&1)"
+    done
+    echo "  mawk and sed results are byte-identical to the search's ($(stat -c %s "$out_run") bytes)"
+    tool_cells=$(awk -v a="$(median "${awk_times[@]}")" -v s="$(median "${sed_times[@]}")" \
+      -v r="$run_ns" 'BEGIN { printf "| %.2f s (%.1f x) | %.2f s (%.1f x) ", a / 1e9, a / r, s / 1e9, s / r }')
+  fi
+  table+=("$(printf '| %s | %s | %s s | %s s | %s x | %s | %s MiB %s| %s |' "$label" "$cpus" \
+    "$(seconds "$run_ns")" "$(seconds "$cat_ns")" "$ratio" "$target" "$peak_mib" "$tool_cells" "$held")")
+}
+
+row lines60 "512 MiB of 60-byte CR LF lines" all 1.0 "$lines60" "$template" tools
+row lines60-2cpu "512 MiB of 60-byte CR LF lines" 0-1 1.5 "$lines60" "$template" tools
+row lines60-1cpu "512 MiB of 60-byte CR LF lines" 0 2.0 "$lines60" "$template" tools
+row lines10 "256 MiB of 10-byte lines" all 1.5 "$lines10" "$template" -
+row oneline "one line of 1 GiB, no prefix" all 3.0 "$oneline" "$template" -
+if [[ " $rows " == *" oneline "* ]]; then
+  cmp -s "$oneline" "$out_run" || fail "the 1 GiB line did not come out whole"
+fi
+row longprefix "prefix 99,999 x 'a' + 'b', 1 MiB line of 'a'" all "<=0.05s" "$aline" \
+  "$long_prefix_template" -
+row small "a 1 MiB file, whole process" all 2.0 "$small" "$template" -
+
+echo
+echo "medians of $reps runs each, alternating with cat; mawk and sed: median of $tool_reps"
+echo "| case | CPUs | search | cat | search / cat | target | peak memory | mawk | GNU sed | held |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${table[@]}"
+((verdicts == 0)) || echo "$verdicts row(s) missed the target"

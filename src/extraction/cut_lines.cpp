@@ -6,138 +6,423 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "extraction/block_cutter.h"
 #include "extraction/chunk_buffer.h"
 #include "extraction/io_error.h"
-#include "extraction/line_splitter.h"
+#include "extraction/last_line_tracker.h"
 #include "extraction/run_progress.h"
+#include "platform/processor_count.h"
 
 namespace extraction {
 
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// A line up to this long is carried into the next block; a longer one is cut piece by piece.
+constexpr std::size_t kCarryLimit = std::size_t{64} << 10;
+constexpr std::size_t kPage = ChunkBuffer::kAlignment;
 constexpr unsigned kMaxWorkers = 8;
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kEndOfFileMark = '\x1a';
 constexpr int kReadBeyondEndOfFile = 100;
 
-// Cuts the lines that start within one block, reading on past the block's end to finish its last
-// line. Its buffers are reused from block to block.
-class BlockCutter {
- public:
-  BlockCutter(const ReadAt& readAt, unsigned long long length, const TemplateParts& parts)
-      : readAt_(readAt),
-        length_(length),
-        parts_(parts),
-        buffer_(kBlockSize + 1 + ChunkBuffer::kAlignment) {}
+struct Layout {
+  std::size_t block;
+  std::size_t carry;
 
-  // Block `index` holds the lines that start within its bytes.
-  void Cut(unsigned long long index, std::string& output) {
-    const unsigned long long begin = index * kBlockSize;
-    const unsigned long long end = std::min<unsigned long long>(begin + kBlockSize, length_);
-    output.clear();
-    auto cutLine = [&](std::string_view line) {
-      output.append(TrimLine(line, parts_));
-      output.append(kLineEnd);
-    };
-    // One byte before the block tells whether a line starts at its first byte.
-    unsigned long long from = begin == 0 ? 0 : begin - 1;
-    std::string_view bytes = ReadFully(from, static_cast<std::size_t>(end - from));
-    if (begin != 0) {
-      const void* lineFeed = std::memchr(bytes.data(), '\n', bytes.size());
-      if (lineFeed == nullptr) return;  // inside a line that an earlier block finishes
-      bytes.remove_prefix(
-          static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data()) + 1);
-    }
-    splitter_.Feed(bytes, cutLine);
-    for (unsigned long long at = end; splitter_.midLine() && at < length_;) {
-      std::string_view more = ReadFully(
-          at, static_cast<std::size_t>(std::min<unsigned long long>(kBlockSize, length_ - at)));
-      at += more.size();
-      if (const void* lineFeed = std::memchr(more.data(), '\n', more.size())) {
-        more = more.substr(
-            0, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - more.data()) + 1);
+  // Room for a carried line, a block read, and what the cutter reads past its end.
+  std::size_t InputSize() const { return carry + block + BlockCutter::kReadPast; }
+  std::size_t OutputSize() const { return 2 * (carry + block) + 2 + BlockCutter::kWritePast; }
+};
+
+// An input that fits in one block is read into a buffer of its own size.
+Layout LayoutFor(const std::optional<unsigned long long>& length) {
+  if (length && *length <= kBlockSize) {
+    std::size_t block = (static_cast<std::size_t>(*length) / kPage + 1) * kPage;
+    return {block, std::min(block, kCarryLimit)};
+  }
+  return {kBlockSize, kCarryLimit};
+}
+
+// One block on its way from the reader to the writer: whole lines to cut, or output the reader
+// has cut itself (pieces of a long line).
+struct Slot {
+  explicit Slot(const Layout& layout) : input(layout.InputSize()), output(layout.OutputSize()) {}
+
+  void Clear() {
+    block = {};
+    outputSize = 0;
+    precut = false;
+    done = false;
+    error = nullptr;
+  }
+
+  ChunkBuffer input;
+  ChunkBuffer output;
+  std::string_view block;
+  std::size_t outputSize = 0;
+  bool precut = false;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+// Gathers cut bytes into slots of output, for a line the reader cuts itself.
+template <typename Sink>
+class PrecutOutput {
+ public:
+  PrecutOutput(Sink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
+
+  void Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (slot_ == nullptr) {
+        slot_ = &sink_.Acquire();
+        slot_->precut = true;
       }
-      splitter_.Feed(more, cutLine);
+      std::size_t count = std::min(bytes.size(), capacity_ - slot_->outputSize);
+      std::memcpy(slot_->output.get() + slot_->outputSize, bytes.data(), count);
+      slot_->outputSize += count;
+      bytes.remove_prefix(count);
+      if (slot_->outputSize == capacity_) Finish();
     }
-    splitter_.Finish(cutLine);
+  }
+  void Finish() {
+    if (slot_ == nullptr) return;
+    Slot& slot = *slot_;
+    slot_ = nullptr;
+    sink_.Submit(slot);
   }
 
  private:
-  // Places the bytes at the same offset within a page as they have in the file, which keeps the
-  // system's copy fast. Every read lies within the length first counted, so a short one means the
-  // input shrank since: what was counted can no longer be cut.
-  std::string_view ReadFully(unsigned long long offset, std::size_t size) {
-    char* start = buffer_.get() + offset % ChunkBuffer::kAlignment;
-    std::size_t got = 0;
-    while (got < size) {
-      std::size_t n = readAt_(offset + got, start + got, size - got);
-      if (n == 0) throw IoError(kReadBeyondEndOfFile);
-      got += n;
-    }
-    return {start, got};
-  }
-
-  const ReadAt& readAt_;
-  unsigned long long length_;
-  const TemplateParts& parts_;
-  ChunkBuffer buffer_;
-  LineSplitter splitter_;
+  Sink& sink_;
+  std::size_t capacity_;
+  Slot* slot_ = nullptr;
 };
 
-struct Block {
-  std::string output;
-  std::exception_ptr error;
-  bool done = false;
+// Thrown in the reader when the writer has given up, to end its thread.
+struct ReaderStopped {};
+
+// The line being read, as the writing thread may show it.
+struct SharedLine {
+  std::mutex mutex;
+  std::string line;
+  bool seen = false;
 };
 
-// Hands blocks to the workers in input order, never more than `window` ahead of the writer.
-class BlockQueue {
+// Reads the input once, in order, into blocks that end at a line end: the part of a line that
+// runs past a block is carried into the next, and a line too long to carry is cut here, piece by
+// piece, as it is read. `Sink` hands out free slots (Acquire) and takes filled ones (Submit), in
+// input order.
+template <typename Sink>
+class Reader {
  public:
-  BlockQueue(unsigned long long blocks, std::size_t window) : blocks_(blocks), slots_(window) {}
+  // With `wholeBlocks`, a pipe's block is filled before it is handed on, however slowly the pipe
+  // brings its bytes: a writer that is slow for a moment then holds up no reading, and a pipe is
+  // drained while its writer is still there. Without it, a pipe's block is handed on after each
+  // read, so that a run on one thread still hears from its caller in time.
+  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, Sink& sink,
+         SharedLine* shared, bool wholeBlocks)
+      : input_(input),
+        layout_(layout),
+        sink_(sink),
+        shared_(shared),
+        wholeBlocks_(wholeBlocks),
+        longLine_(parts) {
+    carry_.reserve(layout.carry);
+  }
 
-  // The next block to cut and its slot, or false when there is none left or the run stops.
-  bool Take(unsigned long long& index) {
+  void Run() {
+    Slot* slot = &sink_.Acquire();
+    std::string_view spill;  // bytes after a long line, read with it
+    for (;;) {
+      char* data = slot->input.get() + layout_.carry;
+      char* begin = data - carry_.size();
+      std::memcpy(begin, carry_.data(), carry_.size());
+      if (!spill.empty()) std::memcpy(data, spill.data(), spill.size());
+      std::size_t size = carry_.size() + spill.size();
+      size += Fill(data + spill.size(), layout_.block - spill.size());
+      carry_.clear();
+      spill = {};
+      if (ended_) {
+        slot->block = std::string_view(begin, size);
+        sink_.Submit(*slot);
+        return;
+      }
+      std::size_t complete = 0;
+      if (std::memchr(begin, '\n', size) != nullptr) {
+        complete = std::string_view(begin, size).rfind('\n') + 1;
+      }
+      const std::size_t tail = size - complete;
+      slot->block = std::string_view(begin, complete);
+      if (tail <= layout_.carry) {
+        carry_.assign(begin + complete, tail);
+        sink_.Submit(*slot);
+      } else {
+        if (!lineBuffer_)
+          lineBuffer_ = std::make_unique<ChunkBuffer>(layout_.carry + layout_.block);
+        std::memcpy(lineBuffer_->get(), begin + complete, tail);
+        sink_.Submit(*slot);
+        spill = CutLongLine(tail, offset_ - tail);
+        if (ended_ && spill.empty()) return;
+      }
+      slot = &sink_.Acquire();
+    }
+  }
+
+  const LastLineTracker& tracker() const { return tracker_; }
+  // Whether the input ended before the length counted when it was opened.
+  bool shrank() const { return shrank_; }
+
+ private:
+  [[noreturn]] void Shrank() {
+    shrank_ = true;
+    throw IoError(kReadBeyondEndOfFile);
+  }
+
+  // Reads into `at` until `room` is full, or once for an input of unknown length, which hands
+  // over what it has; fewer bytes only at the end of the input.
+  std::size_t Fill(char* at, std::size_t room) {
+    std::size_t filled = 0;
+    while (filled < room && !ended_) {
+      std::size_t want = room - filled;
+      if (input_.length) {
+        if (offset_ >= *input_.length) {
+          ended_ = true;
+          break;
+        }
+        want =
+            static_cast<std::size_t>(std::min<unsigned long long>(want, *input_.length - offset_));
+      }
+      std::size_t got = input_.read(at + filled, want);
+      if (got == 0) {
+        if (input_.length) Shrank();
+        ended_ = true;
+        break;
+      }
+      if (const void* mark = std::memchr(at + filled, kEndOfFileMark, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (at + filled));
+        ended_ = true;
+      }
+      tracker_.Follow(std::string_view(at + filled, got));
+      filled += got;
+      offset_ += got;
+      if (!input_.length) {
+        if (!wholeBlocks_) break;
+        Publish();
+        if (sink_.Stopping()) throw ReaderStopped{};
+      }
+    }
+    Publish();
+    return filled;
+  }
+
+  // Cuts the line whose first `first` bytes are in the line buffer and which begins at `offset`
+  // of the input. Returns what was read after it.
+  std::string_view CutLongLine(std::size_t first, unsigned long long offset) {
+    PrecutOutput<Sink> output(sink_, layout_.OutputSize());
+    LongLineCutter::Emit emit = [&output](std::string_view bytes) { output.Append(bytes); };
+    longLine_.Begin(offset, input_.readAgain ? &input_.readAgain : nullptr);
+    char* buffer = lineBuffer_->get();
+    std::string_view piece(buffer, first);
+    std::string_view after;
+    for (;;) {
+      longLine_.Feed(piece, emit);
+      if (ended_) break;
+      std::size_t got = Fill(buffer, layout_.block);
+      if (const void* lineFeed = std::memchr(buffer, '\n', got)) {
+        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer);
+        longLine_.Feed(std::string_view(buffer, end), emit);
+        after = std::string_view(buffer + end + 1, got - end - 1);
+        break;
+      }
+      piece = std::string_view(buffer, got);
+    }
+    if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(layout_.block + kPage);
+    try {
+      longLine_.End(againBuffer_->get(), layout_.block + kPage, emit);
+    } catch (const IoError& error) {
+      // Reading the line again found less of it than there was: the input has shrunk.
+      if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
+      throw;
+    }
+    output.Finish();
+    return after;
+  }
+
+  void Publish() {
+    if (shared_ == nullptr) return;
+    const std::string* line = tracker_.LastLine();
+    std::lock_guard lock(shared_->mutex);
+    shared_->seen = line != nullptr;
+    if (line != nullptr) shared_->line.assign(*line);
+  }
+
+  const CutInput& input_;
+  Layout layout_;
+  Sink& sink_;
+  SharedLine* shared_;
+  bool wholeBlocks_;
+  LongLineCutter longLine_;
+  LastLineTracker tracker_;
+  std::string carry_;
+  std::unique_ptr<ChunkBuffer> lineBuffer_;   // a long line's pieces
+  std::unique_ptr<ChunkBuffer> againBuffer_;  // a long line read again
+  unsigned long long offset_ = 0;             // bytes read so far
+  bool ended_ = false;
+  bool shrank_ = false;
+};
+
+template <typename Sink>
+void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report) {
+  if (reader.shrank()) {
+    if (report.shrank) report.shrank();
+  } else if (report.readFailed) {
+    report.readFailed(reader.tracker().LastLine());
+  }
+}
+
+void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report) {
+  try {
+    result.Write(std::string_view(slot.output.get(), slot.outputSize));
+  } catch (...) {
+    if (report.writeFailed) report.writeFailed();
+    throw;
+  }
+}
+
+// Everything on the calling thread, one block at a time.
+class InlineRun {
+ public:
+  InlineRun(const Layout& layout, const TemplateParts& parts, platform::ResultFile& result,
+            const CutReport& report)
+      : slot_(layout), cutter_(parts), result_(result), report_(report) {}
+
+  void Run(Reader<InlineRun>& reader) {
+    reader_ = &reader;
+    try {
+      reader.Run();
+    } catch (...) {
+      if (!failedHere_) ReportReadFailure(reader, report_);
+      throw;
+    }
+  }
+
+  Slot& Acquire() {
+    slot_.Clear();
+    return slot_;
+  }
+  bool Stopping() const { return false; }
+  void Submit(Slot& slot) {
+    try {
+      if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
+      WriteChecked(result_, slot, report_);
+      if (report_.progress) report_.progress(reader_->tracker().LastLine());
+    } catch (...) {
+      failedHere_ = true;
+      throw;
+    }
+  }
+
+ private:
+  Slot slot_;
+  BlockCutter cutter_;
+  platform::ResultFile& result_;
+  const CutReport& report_;
+  Reader<InlineRun>* reader_ = nullptr;
+  bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
+};
+
+// The slots between the reader, the cutters and the writer. A slot is reused once the writer has
+// written it, so that no more than a fixed number of blocks is ever in memory.
+class SlotQueue {
+ public:
+  SlotQueue(const Layout& layout, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) slots_.push_back(std::make_unique<Slot>(layout));
+  }
+
+  Slot& Acquire() {
     std::unique_lock lock(mutex_);
-    slotFree_.wait(
-        lock, [&] { return stopped_ || next_ >= blocks_ || next_ < written_ + slots_.size(); });
-    if (stopped_ || next_ >= blocks_) return false;
-    index = next_++;
-    return true;
+    slotFree_.wait(lock, [&] { return stopped_ || produced_ < written_ + slots_.size(); });
+    if (stopped_) throw ReaderStopped{};
+    Slot& slot = SlotAt(produced_);
+    slot.Clear();
+    return slot;
   }
-  Block& SlotOf(unsigned long long index) {
-    return slots_[static_cast<std::size_t>(index % slots_.size())];
-  }
-
-  void Finished(unsigned long long index, std::exception_ptr error) {
+  void Submit(Slot& slot) {
     {
       std::lock_guard lock(mutex_);
-      SlotOf(index).error = std::move(error);
-      SlotOf(index).done = true;
+      slot.done = slot.precut;
+      ++produced_;
     }
-    blockDone_.notify_all();
+    if (slot.precut) {
+      slotDone_.notify_all();
+    } else {
+      blockReady_.notify_one();
+    }
   }
-  Block& WaitFor(unsigned long long index, const Tick& tick) {
+  bool Stopping() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+  void ReaderFinished(std::exception_ptr error) {
+    {
+      std::lock_guard lock(mutex_);
+      readerDone_ = true;
+      readError_ = std::move(error);
+    }
+    blockReady_.notify_all();
+    slotDone_.notify_all();
+  }
+
+  // A block for a cutter, or null when there will be none.
+  Slot* Take() {
     std::unique_lock lock(mutex_);
-    while (!blockDone_.wait_for(lock, kProgressInterval, [&] { return SlotOf(index).done; })) {
+    for (;;) {
+      blockReady_.wait(lock, [&] { return stopped_ || toCut_ < produced_ || readerDone_; });
+      if (stopped_) return nullptr;
+      if (toCut_ == produced_) return nullptr;
+      Slot& slot = SlotAt(toCut_++);
+      if (!slot.precut) return &slot;
+    }
+  }
+  void Cut(Slot& slot, std::exception_ptr error) {
+    {
+      std::lock_guard lock(mutex_);
+      slot.error = std::move(error);
+      slot.done = true;
+    }
+    slotDone_.notify_all();
+  }
+
+  // The `index`th block once it is cut; null after the last. Calls `tick` while it waits.
+  template <typename Tick>
+  Slot* WaitFor(unsigned long long index, std::exception_ptr& readError, const Tick& tick) {
+    std::unique_lock lock(mutex_);
+    auto ready = [&] {
+      return readError_ || (index < produced_ && SlotAt(index).done) ||
+             (readerDone_ && index == produced_);
+    };
+    // Asked twice an interval, so that the caller, which answers when due, is never late, and
+    // sees input given during a wait soon enough to drop it before the run ends.
+    while (!slotDone_.wait_for(lock, kProgressInterval / 2, ready)) {
       lock.unlock();
       tick();
       lock.lock();
     }
-    return SlotOf(index);
+    if (readError_) {
+      readError = readError_;
+      return nullptr;
+    }
+    return index < produced_ ? &SlotAt(index) : nullptr;
   }
-  void Written(unsigned long long index) {
+  void Written() {
     {
       std::lock_guard lock(mutex_);
-      SlotOf(index).done = false;
       ++written_;
     }
-    slotFree_.notify_all();
+    slotFree_.notify_one();
   }
   void Stop() {
     {
@@ -145,94 +430,139 @@ class BlockQueue {
       stopped_ = true;
     }
     slotFree_.notify_all();
+    blockReady_.notify_all();
   }
 
  private:
-  const unsigned long long blocks_;
-  std::vector<Block> slots_;
+  Slot& SlotAt(unsigned long long index) {
+    return *slots_[static_cast<std::size_t>(index % slots_.size())];
+  }
+
+  std::vector<std::unique_ptr<Slot>> slots_;
   std::mutex mutex_;
   std::condition_variable slotFree_;
-  std::condition_variable blockDone_;
-  unsigned long long next_ = 0;
+  std::condition_variable blockReady_;
+  std::condition_variable slotDone_;
+  unsigned long long produced_ = 0;
+  unsigned long long toCut_ = 0;
   unsigned long long written_ = 0;
+  bool readerDone_ = false;
   bool stopped_ = false;
+  std::exception_ptr readError_;
 };
 
-void Work(BlockCutter& cutter, BlockQueue& queue) {
-  unsigned long long index = 0;
-  while (queue.Take(index)) {
-    std::exception_ptr error;
-    try {
-      cutter.Cut(index, queue.SlotOf(index).output);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    queue.Finished(index, std::move(error));
-  }
-}
-
-// Stops and joins the workers however the writer leaves, so that none outlives the blocks.
-class WorkerPool {
+// Stops and joins the threads however the writer leaves, so that none outlives the slots.
+class Crew {
  public:
-  explicit WorkerPool(BlockQueue& queue) : queue_(queue) {}
-  ~WorkerPool() {
+  explicit Crew(SlotQueue& queue) : queue_(queue) {}
+  ~Crew() {
     queue_.Stop();
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& thread : threads_) thread.join();
   }
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
 
   // False when the system has no thread to spare.
-  bool Start(BlockCutter& cutter) {
+  template <typename Work>
+  bool Start(Work work) {
     try {
-      workers_.emplace_back(Work, std::ref(cutter), std::ref(queue_));
+      threads_.emplace_back(std::move(work));
       return true;
     } catch (const std::system_error&) {
       return false;
     }
   }
-  bool empty() const { return workers_.empty(); }
+  std::size_t size() const { return threads_.size(); }
 
  private:
-  BlockQueue& queue_;
-  std::vector<std::thread> workers_;
+  SlotQueue& queue_;
+  std::vector<std::thread> threads_;
 };
+
+void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
+               platform::ResultFile& result, const CutReport& report) {
+  InlineRun run(layout, parts, result, report);
+  Reader<InlineRun> reader(input, parts, layout, run, nullptr, false);
+  run.Run(reader);
+}
+
+// False when no thread could be started, before anything was read.
+bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
+                  unsigned workers, platform::ResultFile& result, const CutReport& report) {
+  // Allocated here, so that a lack of memory is met before any thread starts.
+  SlotQueue queue(layout, std::size_t{2} * workers + 2);
+  std::vector<std::unique_ptr<BlockCutter>> cutters;
+  for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
+  SharedLine shared;
+  Reader<SlotQueue> reader(input, parts, layout, queue, report.progress ? &shared : nullptr, true);
+
+  Crew crew(queue);
+  for (auto& cutter : cutters) {
+    bool started = crew.Start([&queue, &cutter = *cutter] {
+      while (Slot* slot = queue.Take()) {
+        std::exception_ptr error;
+        try {
+          slot->outputSize = cutter.Cut(slot->block, slot->output.get());
+        } catch (...) {
+          error = std::current_exception();
+        }
+        queue.Cut(*slot, std::move(error));
+      }
+    });
+    if (!started) break;
+  }
+  if (crew.size() == 0) return false;
+  bool readerStarted = crew.Start([&queue, &reader] {
+    try {
+      reader.Run();
+      queue.ReaderFinished(nullptr);
+    } catch (const ReaderStopped&) {
+      queue.ReaderFinished(nullptr);
+    } catch (...) {
+      queue.ReaderFinished(std::current_exception());
+    }
+  });
+  if (!readerStarted) return false;
+
+  std::string line;
+  auto tick = [&] {
+    if (!report.progress) return;
+    bool seen = false;
+    {
+      std::lock_guard lock(shared.mutex);
+      seen = shared.seen;
+      if (seen) line.assign(shared.line);
+    }
+    report.progress(seen ? &line : nullptr);
+  };
+  for (unsigned long long index = 0;; ++index) {
+    std::exception_ptr readError;
+    Slot* slot = queue.WaitFor(index, readError, tick);
+    if (readError) {
+      // The reader's thread has ended: what it last read stays as it was.
+      ReportReadFailure(reader, report);
+      std::rethrow_exception(readError);
+    }
+    if (slot == nullptr) break;
+    if (slot->error) std::rethrow_exception(slot->error);
+    WriteChecked(result, *slot, report);
+    queue.Written();
+    tick();
+  }
+  return true;
+}
 
 }  // namespace
 
-void WriteCutLines(const ReadAt& readAt, unsigned long long length, const TemplateParts& parts,
-                   platform::ResultFile& result, const Tick& tick) {
-  const unsigned long long blocks = (length + kBlockSize - 1) / kBlockSize;
-  if (blocks == 0) return;
-  unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-  workers = static_cast<unsigned>(std::min<unsigned long long>(workers, blocks));
-
-  // Allocated here, so that a lack of memory is met before any thread starts.
-  std::vector<std::unique_ptr<BlockCutter>> cutters;
-  for (unsigned i = 0; i < workers; ++i) {
-    cutters.push_back(std::make_unique<BlockCutter>(readAt, length, parts));
-  }
-  BlockQueue queue(blocks, std::size_t{2} * workers);
-  WorkerPool pool(queue);
-  for (auto& cutter : cutters) {
-    if (!pool.Start(*cutter)) break;
-  }
-  if (pool.empty()) {
-    std::string output;
-    for (unsigned long long index = 0; index < blocks; ++index) {
-      cutters.front()->Cut(index, output);
-      result.Write(output);
-      tick();
-    }
+void WriteCutLines(const CutInput& input, const TemplateParts& parts, platform::ResultFile& result,
+                   const CutReport& report) {
+  const Layout layout = LayoutFor(input.length);
+  const bool oneBlock = input.length && *input.length <= kBlockSize;
+  const unsigned workers = std::min(platform::UsableProcessorCount(), kMaxWorkers);
+  if (!oneBlock && workers > 1 && RunOnThreads(input, parts, layout, workers, result, report)) {
     return;
   }
-  for (unsigned long long index = 0; index < blocks; ++index) {
-    Block& block = queue.WaitFor(index, tick);
-    if (block.error) std::rethrow_exception(block.error);
-    result.Write(block.output);
-    queue.Written(index);
-    tick();
-  }
+  RunInline(input, parts, layout, result, report);
 }
 
 }  // namespace extraction

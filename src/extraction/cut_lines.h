@@ -1,27 +1,50 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
-// CR LF, in input order. The input is cut in blocks on several threads, with a bounded number of
-// blocks in memory at once; only the writes, in order, happen on the calling thread.
+// CR LF, in input order, reading the input once. Reading, cutting and writing overlap: one thread
+// reads blocks of whole lines, as many as the process may run on cut them, and the calling thread
+// writes them in order. A small input, or a single processor, is done on the calling thread alone.
+// Memory is bounded by the blocks in flight whatever the lines' lengths, except for a line too long
+// for a block in an input that cannot be read twice, which is held whole.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "extraction/extraction_rule.h"
+#include "extraction/long_line_cutter.h"
 #include "platform/result_file.h"
 
 namespace extraction {
 
-// Reads up to `size` bytes at `offset` of the input; fewer only at its end. May be called from
-// several threads at once; failures are thrown.
-using ReadAt =
-    std::function<std::size_t(unsigned long long offset, char* buffer, std::size_t size)>;
+struct CutInput {
+  // The next bytes of the input, up to `size`; 0 only at its end. Failures are thrown.
+  std::function<std::size_t(char* buffer, std::size_t size)> read;
+  // Empty for an input that can be read only once. Called on the same thread as `read`.
+  LongLineCutter::ReadAgain readAgain;
+  // The length counted when the input was opened. Reading stops there, and an input that ends
+  // sooner has shrunk (IoError 100). Empty: read up to the end.
+  std::optional<unsigned long long> length;
+};
 
-// Called on the writing thread between blocks, and at least every kProgressInterval while it waits
-// for one; it may throw to stop the run.
-using Tick = std::function<void()>;
+// What the caller hears of the run, on its own thread.
+struct CutReport {
+  // Just before a read failure is thrown on: the start of the last complete line read, or null
+  // when no line was complete.
+  std::function<void(const std::string* lastLine)> readFailed;
+  // Just before the failure of an input that ended before its length counted (IoError 100) is
+  // thrown on.
+  std::function<void()> shrank;
+  // Just before a write failure is thrown on.
+  std::function<void()> writeFailed;
+  // Unless empty: called at least every kProgressInterval with the line being read (null before
+  // the first is complete); it may throw to stop the run.
+  std::function<void(const std::string* lineBeingRead)> progress;
+};
 
-// The first `length` bytes of the input, which hold no end-of-file mark, cut by `parts`.
-void WriteCutLines(const ReadAt& readAt, unsigned long long length, const TemplateParts& parts,
-                   platform::ResultFile& result, const Tick& tick);
+// The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
+void WriteCutLines(const CutInput& input, const TemplateParts& parts, platform::ResultFile& result,
+                   const CutReport& report);
 
 }  // namespace extraction

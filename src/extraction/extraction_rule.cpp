@@ -1,7 +1,8 @@
 #include "extraction/extraction_rule.h"
 
 #include <cstddef>
-#include <cstring>
+
+#include "extraction/substring_search.h"
 
 namespace extraction {
 
@@ -10,20 +11,8 @@ namespace {
 // Positions count from 1 and 0 means "not found", so that the steps of the rule read as they are
 // usually stated. An empty needle is never found.
 std::size_t Find(std::string_view needle, std::string_view text) {
-  if (needle.empty() || needle.size() > text.size()) return 0;
-  // Runs once or twice for every line of a file: memchr finds candidates for the first byte, and
-  // the rest, usually a few bytes, is compared in place rather than through a call.
-  const char* start = text.data();
-  const char* lastCandidate = start + (text.size() - needle.size());
-  for (const char* at = start; at <= lastCandidate; ++at) {
-    at = static_cast<const char*>(
-        std::memchr(at, needle.front(), static_cast<std::size_t>(lastCandidate - at) + 1));
-    if (at == nullptr) return 0;
-    std::size_t matched = 1;
-    while (matched < needle.size() && at[matched] == needle[matched]) ++matched;
-    if (matched == needle.size()) return static_cast<std::size_t>(at - start) + 1;
-  }
-  return 0;
+  std::size_t at = FindSubstring(text, needle);
+  return at == std::string_view::npos ? 0 : at + 1;
 }
 
 // Drops everything up to and including an occurrence of `needle` found at `position`.
@@ -56,8 +45,11 @@ TemplateParts ParseTemplate(std::string_view templ, std::string_view delimiter,
     std::size_t p = Find(delimiter, rest);
     std::size_t q = Find(marker, rest);
     while (q != 0 && q < p) {
+      const std::size_t removed = q - 1 + marker.size();
       CutThrough(rest, q, marker.size());
-      p = Find(delimiter, rest);
+      // The first delimiter stays where it was unless the cut took part of it; searching again
+      // from the start each time would be quadratic in a template of many markers.
+      p = p > removed ? p - removed : Find(delimiter, rest);
       q = Find(marker, rest);
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -21,6 +22,9 @@ class InputFile {
   std::size_t Read(char* buffer, std::size_t size);
   // Up to `size` bytes from `offset`, leaving the reading position alone; safe on several threads.
   std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
+  // The length of a regular file as it is now, which it can be read up to at any offset; nothing
+  // for a pipe, a terminal or a device.
+  std::optional<unsigned long long> Length() const;
   // Back to the first byte; false when the file cannot be read twice (a pipe, a terminal).
   bool Rewind();
   FileIdentity Identity() const;

@@ -61,6 +61,12 @@ std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size
   return static_cast<std::size_t>(got);
 }
 
+std::optional<unsigned long long> InputFile::Length() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<unsigned long long>(info.st_size);
+}
+
 bool InputFile::Rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
 
 FileIdentity InputFile::Identity() const {

@@ -59,6 +59,14 @@ std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size
   return ReadFrom(HandleOf(fd_), offset, buffer, size);
 }
 
+std::optional<unsigned long long> InputFile::Length() const {
+  LARGE_INTEGER size{};
+  if (::GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK || !::GetFileSizeEx(HandleOf(fd_), &size)) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned long long>(size.QuadPart);
+}
+
 bool InputFile::Rewind() {
   if (::GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) return false;
   position_ = 0;

@@ -1,0 +1,52 @@
+// Cuts a block of whole lines at once. Line ends and candidate places of the prefix and of the
+// suffix are found for 64 bytes at a time as bit masks, and each line is then cut from the few
+// places its masks mark; only a line that holds a CR other than its line end (or that makes the
+// candidates cost more than the line is long) is cut by the rule itself, after its CRs are dropped.
+// The same bytes come out as from splitting the lines and applying TrimLine to each.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "extraction/block_masks.h"
+#include "extraction/extraction_rule.h"
+
+namespace extraction {
+
+class BlockCutter {
+ public:
+  // Bytes past a block's end that Cut may read (never use): the buffer must extend that far.
+  static constexpr std::size_t kReadPast = 192;
+  // Bytes past the output's end that Cut may overwrite.
+  static constexpr std::size_t kWritePast = 32;
+
+  explicit BlockCutter(const TemplateParts& parts);
+
+  // Writes the cut of every line in `block`, each followed by CR LF, to `out`, and returns how many
+  // bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more may be
+  // overwritten. Every line ends in LF except perhaps the
+  // last, which the block's end then ends. The block holds no byte 26.
+  std::size_t Cut(std::string_view block, char* out);
+
+ private:
+  struct Needle {
+    std::string_view bytes;
+    char padded[16] = {};  // the first bytes, for compares of whole words
+    NeedleProbe probe;
+  };
+  static Needle NeedleFor(std::string_view bytes);
+  std::size_t CutShortLines(std::string_view block, char* out);
+  // The cut of a line with its CRs dropped.
+  std::string_view CutByRule(std::string_view line);
+  std::size_t CutByEvents(std::string_view block, char* out);
+  static bool Matches(const Needle& needle, const char* at);
+
+  const TemplateParts& parts_;
+  BuildMasksFunction buildMasks_;
+  Needle prefix_;
+  Needle suffix_;
+  std::string compacted_;  // a line with its CRs dropped
+};
+
+}  // namespace extraction

@@ -1,0 +1,129 @@
+#include "extraction/long_line_cutter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "extraction/io_error.h"
+
+namespace extraction {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kPage = 4096;
+
+// No line holds LF, CR (dropped) or byte 26 (the input ends there): such a needle is never found.
+std::string_view Searchable(const std::string& needle) {
+  return needle.find_first_of("\n\r\x1a") == std::string::npos ? std::string_view(needle)
+                                                               : std::string_view();
+}
+
+}  // namespace
+
+LongLineCutter::LongLineCutter(const TemplateParts& parts)
+    : prefixFindable_(!Searchable(parts.prefix).empty()),
+      prefixLength_(parts.prefix.size()),
+      suffixKeep_(Searchable(parts.suffix).empty() ? 0 : parts.suffix.size() - 1),
+      prefix_(Searchable(parts.prefix)),
+      suffix_(Searchable(parts.suffix)) {}
+
+void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain) {
+  phase_ = Phase::kPrefix;
+  offset_ = offset;
+  length_ = 0;
+  readAgain_ = readAgain;
+  afterPrefix_ = 0;
+  // Without a prefix to look for, the cut starts with the line.
+  if (!prefixFindable_) phase_ = Phase::kSuffix;
+  prefix_.Reset();
+  suffix_.Reset();
+  held_.clear();
+  heldBack_.clear();
+}
+
+std::string_view LongLineCutter::WithoutCarriageReturns(std::string_view piece) {
+  if (std::memchr(piece.data(), '\r', piece.size()) == nullptr) return piece;
+  compacted_.clear();
+  for (char c : piece) {
+    if (c != '\r') compacted_.push_back(c);
+  }
+  return compacted_;
+}
+
+void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
+  length_ += piece.size();
+  if (phase_ == Phase::kDone || piece.empty()) return;
+  std::string_view bytes = WithoutCarriageReturns(piece);
+  if (phase_ == Phase::kSuffix) {
+    FeedAfterPrefix(bytes, emit);
+    return;
+  }
+  const std::size_t before = afterPrefix_;  // bytes of the line searched so far
+  std::size_t at = prefix_.Feed(bytes);
+  if (at == StreamSearch::kNotFound) {
+    afterPrefix_ += bytes.size();
+    if (readAgain_ == nullptr) held_.append(bytes);
+    return;
+  }
+  // The prefix ends within this piece: it would have been found earlier otherwise.
+  phase_ = Phase::kSuffix;
+  held_.clear();
+  std::size_t cutStart = at + prefixLength_ - before;
+  afterPrefix_ = 0;
+  FeedAfterPrefix(bytes.substr(cutStart), emit);
+}
+
+void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
+  const std::size_t before = afterPrefix_;
+  afterPrefix_ += bytes.size();
+  std::size_t at = suffix_.Feed(bytes);
+  if (at != StreamSearch::kNotFound) {
+    // The held-back bytes start at `before - heldBack_.size()` of the cut.
+    std::size_t wanted = at - (before - heldBack_.size());
+    std::size_t fromHeld = std::min(wanted, heldBack_.size());
+    emit(std::string_view(heldBack_).substr(0, fromHeld));
+    emit(bytes.substr(0, wanted - fromHeld));
+    heldBack_.clear();
+    phase_ = Phase::kDone;
+    return;
+  }
+  // Everything but the last bytes, where a suffix could still begin, is final.
+  const std::size_t total = heldBack_.size() + bytes.size();
+  const std::size_t ready = total > suffixKeep_ ? total - suffixKeep_ : 0;
+  const std::size_t fromHeld = std::min(ready, heldBack_.size());
+  emit(std::string_view(heldBack_).substr(0, fromHeld));
+  emit(bytes.substr(0, ready - fromHeld));
+  heldBack_.erase(0, fromHeld);
+  heldBack_.append(bytes.substr(ready - fromHeld));
+}
+
+void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
+  if (phase_ == Phase::kPrefix) {
+    // No prefix: the suffix is looked for from the line's start.
+    phase_ = Phase::kSuffix;
+    afterPrefix_ = 0;
+    if (readAgain_ == nullptr) {
+      std::string line = std::move(held_);
+      FeedAfterPrefix(line, emit);
+    } else {
+      for (unsigned long long done = 0; done < length_ && phase_ == Phase::kSuffix;) {
+        // Bytes at the same place within a page as in the file are copied much faster.
+        const std::size_t skew = static_cast<std::size_t>((offset_ + done) % kPage);
+        std::size_t want =
+            static_cast<std::size_t>(std::min<unsigned long long>(size - skew, length_ - done));
+        std::size_t got = (*readAgain_)(offset_ + done, buffer + skew, want);
+        // The line was there a moment ago: the file has shrunk.
+        if (got == 0) throw IoError(100);
+        done += got;
+        FeedAfterPrefix(WithoutCarriageReturns(std::string_view(buffer + skew, got)), emit);
+      }
+    }
+  }
+  if (phase_ == Phase::kSuffix) emit(heldBack_);
+  emit(kLineEnd);
+  heldBack_.clear();
+  held_.clear();
+  phase_ = Phase::kDone;
+}
+
+}  // namespace extraction

@@ -1,0 +1,57 @@
+// Cuts one line that is too long to hold, handed to it in pieces as they are read. The cut starts
+// after the first prefix, so until one is found nothing need be kept but the bytes where a prefix
+// could still begin; after it, every byte is passed on except those where a suffix could still
+// begin. A line that turns out to hold no prefix is read again from its start, which an input
+// that cannot be read twice replaces by holding the line. Memory is then bounded by the lengths of
+// the prefix, the suffix and one piece, not by the line's.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "extraction/extraction_rule.h"
+#include "extraction/stream_search.h"
+
+namespace extraction {
+
+class LongLineCutter {
+ public:
+  // Takes cut bytes as they are ready; the view is valid during the call only.
+  using Emit = std::function<void(std::string_view)>;
+  // Reads the line again: up to `size` bytes from `offset` of the input, fewer only at its end.
+  using ReadAgain = std::function<std::size_t(unsigned long long offset, char*, std::size_t size)>;
+
+  explicit LongLineCutter(const TemplateParts& parts);
+
+  // A line begins at `offset` of the input; without `readAgain` its bytes are held instead.
+  void Begin(unsigned long long offset, const ReadAgain* readAgain);
+  // The next bytes of the line as read: no LF, CRs not yet dropped.
+  void Feed(std::string_view piece, const Emit& emit);
+  // The line has ended: passes on the rest of its cut and the line end. `buffer`, of `size` bytes,
+  // more than a page, serves to read the line again.
+  void End(char* buffer, std::size_t size, const Emit& emit);
+
+ private:
+  enum class Phase { kPrefix, kSuffix, kDone };
+
+  std::string_view WithoutCarriageReturns(std::string_view piece);
+  void FeedAfterPrefix(std::string_view bytes, const Emit& emit);
+
+  bool prefixFindable_;
+  std::size_t prefixLength_;
+  std::size_t suffixKeep_;  // bytes held back: where a suffix could still begin
+  StreamSearch prefix_;
+  StreamSearch suffix_;
+  Phase phase_ = Phase::kPrefix;
+  unsigned long long offset_ = 0;
+  unsigned long long length_ = 0;  // bytes fed, CRs included
+  const ReadAgain* readAgain_ = nullptr;
+  std::size_t afterPrefix_ = 0;  // bytes fed since the prefix
+  std::string held_;             // the line, CRs dropped, when it cannot be read again
+  std::string heldBack_;         // cut bytes not yet passed on
+  std::string compacted_;
+};
+
+}  // namespace extraction

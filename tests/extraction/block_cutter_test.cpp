@@ -1,0 +1,114 @@
+#include "extraction/block_cutter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extraction/extraction_rule.h"
+#include "extraction/line_splitter.h"
+
+namespace extraction {
+namespace {
+
+using namespace std::string_literals;
+
+// The cut as the rule states it: split into lines, TrimLine each, end each with CR LF.
+std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts) {
+  std::string out;
+  LineSplitter splitter;
+  auto cut = [&](std::string_view line) {
+    out.append(TrimLine(line, parts));
+    out.append("\r\n");
+  };
+  splitter.Feed(bytes, cut);
+  splitter.Finish(cut);
+  return out;
+}
+
+std::string CutBlock(const std::string& block, const TemplateParts& parts) {
+  // The bytes past the end are filled with what would most mislead a scan that read them.
+  std::string buffer = block + std::string(BlockCutter::kReadPast, '\n');
+  std::string out(2 * block.size() + 2 + BlockCutter::kWritePast, '\0');
+  BlockCutter cutter(parts);
+  out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string block;
+  TemplateParts parts;
+  std::string cut;
+};
+
+TEST(BlockCutter, CutsEveryLineOfABlock) {
+  const TemplateParts files{"C:\\data\\", ".txt"};
+  const std::string longName(300, 'n');
+  const Case cases[] = {
+      {"empty block", "", files, ""},
+      {"prefix and suffix", "C:\\data\\notes.txt\r\n", files, "notes\r\n"},
+      {"no prefix keeps the front", "no prefix here.txt\n", files, "no prefix here\r\n"},
+      {"suffix only after the prefix", ".txt C:\\data\\a.txt\n", files, "a\r\n"},
+      {"first prefix only", "C:\\data\\C:\\data\\b.txt\n", files, "C:\\data\\b\r\n"},
+      {"neither", "plain\r\n", files, "plain\r\n"},
+      {"last line without line end", "a\nC:\\data\\b.txt", files, "a\r\nb\r\n"},
+      {"empty lines", "\n\r\n\n", files, "\r\n\r\n\r\n"},
+      {"lone CR inside the prefix", "C:\\da\rta\\x.txt\n", files, "x\r\n"},
+      {"lone CR inside the suffix", "C:\\data\\x.t\rxt\n", files, "x\r\n"},
+      {"CRs before the line end", "C:\\data\\x\r\r\n", files, "x\r\n"},
+      {"CR at the very end", "C:\\data\\x\r", files, "x\r\n"},
+      {"only the line with a CR goes another way", "C:\\data\\a.txt\nb\rc\nC:\\data\\d.txt\n",
+       files, "a\r\nbc\r\nd\r\n"},
+      {"line across many windows", "C:\\data\\" + longName + ".txt\n", files, longName + "\r\n"},
+      {"prefix at a window edge", std::string(60, 'x') + "C:\\data\\y.txt\n", files, "y\r\n"},
+      {"suffix at a window edge", "C:\\data\\" + std::string(54, 'y') + ".txt\n", files,
+       std::string(54, 'y') + "\r\n"},
+      {"prefix ending at the line end", "xC:\\data\\\n", files, "\r\n"},
+      {"needle with a line end is never found", "a\nb\n", {"a\nb", ""}, "a\r\nb\r\n"},
+      {"one-byte prefix and suffix", "k=v;w\n", {"=", ";"}, "v\r\n"},
+      {"prefix equal to the suffix", "|a|b|\n", {"|", "|"}, "a\r\n"},
+      {"NUL and high bytes", "\x00\xff=\x80;\n"s, {"=", ";"}, "\x80\r\n"},
+      {"needle longer than the probe distance",
+       std::string(100, 'a') + "b" + std::string(70, 'c') + "d\n",
+       {std::string(30, 'a') + "b" + std::string(70, 'c'), ""},
+       "d\r\n"},
+      {"repetitive line with a needle that nearly matches everywhere",
+       std::string(3000, 'a') + "\n" + std::string(2000, 'a') + "b\n",
+       {std::string(100, 'a') + "b", ""},
+       std::string(3000, 'a') + "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CutBlock(c.block, c.parts), c.cut);
+    EXPECT_EQ(CutLineByLine(c.block, c.parts), c.cut);
+  }
+}
+
+TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
+  // Few distinct bytes, so that prefixes, suffixes, near misses and CRs meet in every order.
+  const char alphabet[] = {'a', 'b', 'a', 'b', 'c', '\r', '\n', '\n'};
+  const TemplateParts templates[] = {
+      {"ab", "ba"}, {"a", "b"}, {"abab", ""}, {"", "bb"}, {"aab", "abc"}, {"b", "b"}, {"", ""},
+      // Longer than two words: found another way.
+      {"abababababababababa", "bb"}, {"a", "babababababababababa"},
+  };
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string block(next() % 700, ' ');
+    for (char& c : block) c = alphabet[next() % sizeof alphabet];
+    for (const TemplateParts& parts : templates) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
+                   parts.suffix + "'");
+      ASSERT_EQ(CutBlock(block, parts), CutLineByLine(block, parts));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace extraction

@@ -1,0 +1,278 @@
+// Lines of every shape through a whole run: the input is read in blocks, a line's start is carried
+// across a block's end, a line longer than a block is cut piece by piece and read again when it
+// holds no prefix, and the work is spread over as many threads as the process may use. Every case
+// runs on one processor, on two and on all, and must give the same bytes.
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extraction/search_run.h"
+#include "support/temp_folder.h"
+
+namespace extraction {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+class NullStatusLine : public StatusLine {
+ public:
+  void SetText(std::string_view) override {}
+};
+
+class NullShell : public Shell {
+ public:
+  void Open(const std::string&) override {}
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Where a difference lies, rather than megabytes of both sides.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return "";
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(at);
+}
+
+#ifdef _WIN32
+// Runs the test body with the process allowed `count` processors (0: all it had).
+class ProcessorLimit {
+ public:
+  explicit ProcessorLimit(unsigned count) {
+    DWORD_PTR system = 0;
+    ::GetProcessAffinityMask(::GetCurrentProcess(), &saved_, &system);
+    if (count == 0) return;
+    DWORD_PTR narrowed = 0;
+    unsigned taken = 0;
+    for (unsigned cpu = 0; cpu < 8 * sizeof saved_ && taken < count; ++cpu) {
+      if ((saved_ >> cpu) & 1) {
+        narrowed |= DWORD_PTR{1} << cpu;
+        ++taken;
+      }
+    }
+    ::SetProcessAffinityMask(::GetCurrentProcess(), narrowed);
+  }
+  ~ProcessorLimit() { ::SetProcessAffinityMask(::GetCurrentProcess(), saved_); }
+  ProcessorLimit(const ProcessorLimit&) = delete;
+  ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+
+ private:
+  DWORD_PTR saved_ = 0;
+};
+#else
+// Runs the test body with the process allowed `count` processors (0: all it had).
+class ProcessorLimit {
+ public:
+  explicit ProcessorLimit(unsigned count) {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    if (count == 0) return;
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    unsigned taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &narrowed);
+        ++taken;
+      }
+    }
+    sched_setaffinity(0, sizeof narrowed, &narrowed);
+  }
+  ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ProcessorLimit(const ProcessorLimit&) = delete;
+  ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+#endif
+
+class SearchRunShapesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = support::MakeTempFolder("search-shapes"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  SearchSettings Settings(const std::string& templ) const {
+    SearchSettings settings;
+    settings.inputPath = PathOf("in.txt");
+    settings.resultPath = PathOf("out.txt");
+    settings.extractionTemplate = templ;
+    settings.rewrite = true;
+    return settings;
+  }
+
+  fs::path dir_;
+  StatusMessages messages_;
+  NullStatusLine status_;
+  NullShell shell_;
+};
+
+std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+
+// Short lines that fill exactly `length` bytes, their cut appended to `expected`: whatever follows
+// starts at a chosen place.
+std::string ShortLinesUpTo(std::size_t length, std::string& expected) {
+  std::string bytes;
+  for (int i = 0; bytes.size() + 40 < length; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'n');
+    bytes.append("C:\\data\\").append(name).append(".txt\r\n");
+    expected.append(name).append("\r\n");
+  }
+  std::string filler(length - bytes.size() - 2, 'f');
+  bytes += filler + "\r\n";
+  expected += filler + "\r\n";
+  return bytes;
+}
+
+struct ShapeCase {
+  std::string name;
+  std::string input;
+  std::string result;
+};
+
+std::vector<ShapeCase> Shapes() {
+  std::vector<ShapeCase> cases;
+  const std::string x3 = Repeat('x', 3 * kMiB);
+  cases.push_back({"long line, prefix at its start",
+                   "C:\\data\\" + x3 + ".txt\r\nC:\\data\\b.txt\r\n", x3 + "\r\nb\r\n"});
+  const std::string y = Repeat('y', 5 * kMiB / 2);
+  cases.push_back(
+      {"long line without prefix, suffix far in", y + ".txt" + Repeat('z', 10) + "\n", y + "\r\n"});
+  const std::string w = Repeat('w', 2 * kMiB);
+  cases.push_back({"long line with neither", w + "\r\nC:\\data\\c.txt", w + "\r\nc\r\n"});
+  for (std::size_t before : {std::size_t{1}, std::size_t{4}, std::size_t{7}}) {
+    cases.push_back(
+        {"prefix across the first block's end, " + std::to_string(before) + " bytes before it",
+         Repeat('p', kMiB - before) + "C:\\data\\kept.txt" + Repeat('q', 70000) + "\n",
+         "kept\r\n"});
+  }
+  for (std::size_t before : {std::size_t{1}, std::size_t{3}}) {
+    const std::string k = Repeat('k', 2 * kMiB - 8 - before);
+    cases.push_back({"suffix across a block's end, " + std::to_string(before) + " bytes before it",
+                     "C:\\data\\" + k + ".txt" + Repeat('r', 100) + "\n", k + "\r\n"});
+  }
+  const std::string a = Repeat('a', 3 * kMiB / 2);
+  cases.push_back({"CRs inside a long line, one inside the prefix",
+                   a + "\r" + a + "C:\\da\rta\\v.t\rxt\r\n", "v\r\n"});
+  cases.push_back({"CR of a long line's end in one block, LF in the next",
+                   Repeat('c', 2 * kMiB - 1) + "\r\nC:\\data\\d.txt\r\n",
+                   Repeat('c', 2 * kMiB - 1) + "\r\nd\r\n"});
+  const std::string m = Repeat('m', 3 * kMiB / 2);
+  cases.push_back(
+      {"byte 26 inside a long line", m + "\x1a" + "rest\r\nC:\\data\\e.txt\r\n", m + "\r\n"});
+  cases.push_back({"byte 26 starting a line after a long one",
+                   m + "\r\n\x1a" + "C:\\data\\f.txt\r\n", m + "\r\n"});
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(kMiB - 1, expected);
+    // The line before ends in CR at the block's last byte and LF at the next block's first.
+    input.back() = '\r';
+    input += "\nC:\\data\\g.txt\r\n";
+    expected += "g\r\n";
+    cases.push_back({"CR LF split across blocks of short lines", input, expected});
+  }
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(kMiB - 20, expected);
+    const std::string longer = Repeat('l', 100000);
+    input += "C:\\data\\" + longer + ".txt\r\nC:\\data\\h.txt";
+    expected += longer + "\r\nh\r\n";
+    cases.push_back({"line longer than what is carried, shorter than a block", input, expected});
+  }
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(kMiB - 5, expected);
+    input += "\r\r\r\r\r\r\r\r\rC:\\data\\i.txt\r\r\n";
+    expected += "i\r\n";
+    cases.push_back({"lone CRs across a block's end", input, expected});
+  }
+  cases.push_back({"small file", "C:\\data\\j.txt\r\nplain\n\r\n", "j\r\nplain\r\n\r\n"});
+  cases.push_back({"one byte", "x", "x\r\n"});
+  return cases;
+}
+
+TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
+  const std::vector<ShapeCase> cases = Shapes();
+  for (unsigned processors : {1u, 2u, 0u}) {
+    ProcessorLimit limit(processors);
+    for (const ShapeCase& c : cases) {
+      SCOPED_TRACE(c.name + (processors == 0
+                                 ? ", all processors"
+                                 : ", " + std::to_string(processors) + " processor(s)"));
+      WriteFile(PathOf("in.txt"), c.input);
+      RunSearch(Settings("C:\\data\\/*\\.txt"), messages_, status_, shell_);
+      EXPECT_EQ(FirstDifference(ReadFile(PathOf("out.txt")), c.result), "");
+    }
+  }
+}
+
+// Named pipes in the file system are POSIX's; Windows has none a path can make.
+#ifndef _WIN32
+TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string noPrefix = Repeat('n', 3 * kMiB) + ".txt" + Repeat('o', 5);
+  const std::string afterPrefix = Repeat('s', 2 * kMiB);
+  // Opened for writing before the run opens it, so that its first bytes are there in time
+  // however slowly threads are scheduled.
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::string bytes =
+      noPrefix + "\r\n" + "C:\\data\\" + afterPrefix + ".txt\nC:\\data\\t.txt\n";
+  std::thread writer([fd, &bytes] {
+    for (std::string_view rest = bytes; !rest.empty();) {
+      ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+  });
+  SearchSettings settings = Settings("C:\\data\\/*\\.txt");
+  settings.inputPath = fifo;
+  RunSearch(settings, messages_, status_, shell_);
+  writer.join();
+  EXPECT_EQ(FirstDifference(ReadFile(PathOf("out.txt")),
+                            Repeat('n', 3 * kMiB) + "\r\n" + afterPrefix + "\r\nt\r\n"),
+            "");
+}
+#endif  // _WIN32
+
+TEST_F(SearchRunShapesTest, SameFileAppendReadsALongLineAgainFromTheOldContent) {
+  const std::string line = Repeat('v', 3 * kMiB) + ".txt";
+  WriteFile(PathOf("in.txt"), line + "\r\n");
+  SearchSettings settings = Settings("C:\\data\\/*\\.txt");
+  settings.resultPath = settings.inputPath;
+  settings.rewrite = false;
+  RunSearch(settings, messages_, status_, shell_);
+  EXPECT_EQ(
+      FirstDifference(ReadFile(PathOf("in.txt")), line + "\r\n" + Repeat('v', 3 * kMiB) + "\r\n"),
+      "");
+}
+
+}  // namespace
+}  // namespace extraction
