@@ -18,6 +18,12 @@ BlockCutter::Needle BlockCutter::NeedleFor(std::string_view bytes) {
   Needle needle;
   needle.bytes = bytes;
   std::memcpy(needle.padded, bytes.data(), std::min(bytes.size(), sizeof needle.padded));
+  const std::size_t length = bytes.size();
+  const std::uint64_t all = ~std::uint64_t{0};
+  needle.wordMask[0] = length >= 8 ? all : (std::uint64_t{1} << (8 * length)) - 1;
+  needle.wordMask[1] = length >= 16  ? all
+                       : length <= 8 ? 0
+                                     : (std::uint64_t{1} << (8 * (length - 8))) - 1;
   // No line holds LF, CR (dropped) or byte 26 (the input ends there).
   needle.probe.findable =
       !bytes.empty() && bytes.find_first_of("\n\r\x1a") == std::string_view::npos;
@@ -37,12 +43,8 @@ bool BlockCutter::Matches(const Needle& needle, const char* at) {
   std::uint64_t wanted[2];
   std::memcpy(text, at, sizeof text);
   std::memcpy(wanted, needle.padded, sizeof wanted);
-  const std::uint64_t all = ~std::uint64_t{0};
-  const std::uint64_t low = length >= 8 ? all : (std::uint64_t{1} << (8 * length)) - 1;
-  const std::uint64_t high = length >= 16  ? all
-                             : length <= 8 ? 0
-                                           : (std::uint64_t{1} << (8 * (length - 8))) - 1;
-  return (((text[0] ^ wanted[0]) & low) | ((text[1] ^ wanted[1]) & high)) == 0;
+  return (((text[0] ^ wanted[0]) & needle.wordMask[0]) |
+          ((text[1] ^ wanted[1]) & needle.wordMask[1])) == 0;
 }
 
 BlockCutter::BlockCutter(const TemplateParts& parts)

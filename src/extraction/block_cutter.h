@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ class BlockCutter {
  private:
   struct Needle {
     std::string_view bytes;
-    char padded[16] = {};  // the first bytes, for compares of whole words
+    char padded[16] = {};            // the first bytes, for compares of whole words
+    std::uint64_t wordMask[2] = {};  // which bytes of those words are the needle's
     NeedleProbe probe;
   };
   static Needle NeedleFor(std::string_view bytes);

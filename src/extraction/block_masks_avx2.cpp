@@ -7,22 +7,38 @@ namespace extraction {
 
 namespace {
 
-inline std::uint64_t Equal64(const char* at, __m256i wanted) {
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
-  auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+inline std::uint64_t Bits(__m256i low, __m256i high) {
+  auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+  auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
   return std::uint64_t{lowBits} | (std::uint64_t{highBits} << 32);
 }
 
-inline std::uint64_t Candidates(const char* at, const NeedleProbe& needle) {
-  if (!needle.findable) return 0;
-  std::uint64_t mask = Equal64(at, _mm256_set1_epi8(needle.first));
-  if (needle.probeOffset != 0) {
-    mask &= Equal64(at + needle.probeOffset, _mm256_set1_epi8(needle.probe));
+// A needle's two bytes, compared to 64 bytes at once and combined before they leave the vector
+// registers. Everything that depends only on the needle is settled once per call, not per window:
+// a probe at offset 0 compares the first byte twice, which changes nothing, and an unfindable
+// needle is compared all the same and its marks dropped.
+struct Probe {
+  explicit Probe(const NeedleProbe& needle)
+      : first(_mm256_set1_epi8(needle.first)),
+        probe(_mm256_set1_epi8(needle.probe)),
+        offset(needle.probeOffset),
+        keep(needle.findable ? ~std::uint64_t{0} : 0) {}
+
+  std::uint64_t Candidates(const char* at, __m256i low, __m256i high) const {
+    const __m256i probeLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + offset));
+    const __m256i probeHigh =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + offset + 32));
+    return Bits(_mm256_and_si256(_mm256_cmpeq_epi8(low, first), _mm256_cmpeq_epi8(probeLow, probe)),
+                _mm256_and_si256(_mm256_cmpeq_epi8(high, first),
+                                 _mm256_cmpeq_epi8(probeHigh, probe))) &
+           keep;
   }
-  return mask;
-}
+
+  __m256i first;
+  __m256i probe;
+  std::size_t offset;
+  std::uint64_t keep;
+};
 
 }  // namespace
 
@@ -32,18 +48,25 @@ void BuildMasksAvx2(std::string_view block, std::size_t first, std::size_t count
   const std::size_t size = block.size();
   const __m256i lineFeeds = _mm256_set1_epi8('\n');
   const __m256i carriageReturns = _mm256_set1_epi8('\r');
+  const Probe prefixProbe(prefix);
+  const Probe suffixProbe(suffix);
   for (std::size_t w = 0; w < count; ++w) {
     const std::size_t base = (first + w) * kMaskWindow;
     const char* at = data + base;
     const std::uint64_t valid =
         size - base >= kMaskWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << (size - base)) - 1;
-    const std::uint64_t lineFeed = Equal64(at, lineFeeds) & valid;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const std::uint64_t lineFeed =
+        Bits(_mm256_cmpeq_epi8(low, lineFeeds), _mm256_cmpeq_epi8(high, lineFeeds)) & valid;
     const std::uint64_t nextIsLineFeed = base + kMaskWindow < size && at[kMaskWindow] == '\n';
-    const std::uint64_t carriageReturn = Equal64(at, carriageReturns) & valid;
+    const std::uint64_t carriageReturn =
+        Bits(_mm256_cmpeq_epi8(low, carriageReturns), _mm256_cmpeq_epi8(high, carriageReturns)) &
+        valid;
     masks[w].lineFeed = lineFeed;
     masks[w].loneCarriageReturn = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
-    masks[w].prefix = Candidates(at, prefix) & valid;
-    masks[w].suffix = Candidates(at, suffix) & valid;
+    masks[w].prefix = prefixProbe.Candidates(at, low, high) & valid;
+    masks[w].suffix = suffixProbe.Candidates(at, low, high) & valid;
   }
 }
 
