@@ -2,11 +2,13 @@
 # every test. Both install missing Debian packages first.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+WIN_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize bench package clean
+.PHONY: deps configure build run test test-sanitize bench package clean deps-windows windows \
+	run-windows test-windows package-windows
 
 deps:
 	@scripts/install-deps.sh
@@ -38,5 +40,27 @@ bench: deps
 package: build
 	@cmake --build $(BUILD) --target package
 
+# The Windows program, cross-built for x86_64 and for i686 (as the original was), tested under wine.
+deps-windows:
+	@scripts/install-deps.sh scripts/packages-windows.txt
+
+windows: deps-windows
+	@for arch in x86_64 i686; do \
+	  cmake -S . -B $(WIN_BUILD)/$$arch -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$$arch.cmake \
+	    "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$(abspath $(WIN_BUILD))/$$arch/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine" \
+	    $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build $(WIN_BUILD)/$$arch -j $(JOBS) || exit 1; \
+	done
+
+run-windows: windows
+	@scripts/run-windows.sh $(WIN_BUILD)/x86_64
+
+test-windows: windows
+	@scripts/test-windows.sh $(WIN_BUILD) $(JOBS)
+
+package-windows: windows
+	@scripts/package-windows.sh $(WIN_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(WIN_BUILD)

@@ -434,7 +434,9 @@ class SlotQueue {
   }
 
  private:
-  Slot& SlotAt(unsigned long long index) { return *slots_[index % slots_.size()]; }
+  Slot& SlotAt(unsigned long long index) {
+    return *slots_[static_cast<std::size_t>(index % slots_.size())];
+  }
 
   std::vector<std::unique_ptr<Slot>> slots_;
   std::mutex mutex_;

@@ -1,8 +1,10 @@
-// The desktop's shell on Linux: "open" hands a file to the desktop's chosen program (xdg-open), and
-// a program can be started by its path. Both start the child with an argument vector, never a shell
-// string, do not wait for it, reap it so that no zombie is left, and ignore what it answers.
+// The desktop's shell: "open" hands a file to the desktop's chosen program (xdg-open on Linux, the
+// shell's "open" verb on Windows), and a program can be started by its path. Neither waits for the
+// child or looks at what it answers; on Linux the child gets an argument vector, never a shell
+// string, and is reaped so that no zombie is left.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "extraction/shell.h"
@@ -11,7 +13,13 @@ namespace platform {
 
 class DesktopShell final : public extraction::Shell {
  public:
+  // The native handle of the window the shell acts for, where the desktop lets that window own
+  // what the shell shows (Windows); 0, the default, for none.
+  void SetOwner(std::uintptr_t owner) { owner_ = owner; }
   void Open(const std::string& path) override;
+
+ private:
+  std::uintptr_t owner_ = 0;
 };
 
 // True when `path` is a file (not a folder) that this user may execute.

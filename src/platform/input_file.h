@@ -33,6 +33,8 @@ class InputFile {
 
  private:
   int fd_ = -1;
+  // Where Read goes on, on systems whose positioned reads move the file's own position.
+  unsigned long long position_ = 0;
 };
 
 }  // namespace platform

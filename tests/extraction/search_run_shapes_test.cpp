@@ -2,11 +2,15 @@
 // across a block's end, a line longer than a block is cut piece by piece and read again when it
 // holds no prefix, and the work is spread over as many threads as the process may use. Every case
 // runs on one processor, on two and on all, and must give the same bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "extraction/search_run.h"
+#include "support/temp_folder.h"
 
 namespace extraction {
 namespace {
@@ -52,6 +57,32 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
          ", first difference at byte " + std::to_string(at);
 }
 
+#ifdef _WIN32
+// Runs the test body with the process allowed `count` processors (0: all it had).
+class ProcessorLimit {
+ public:
+  explicit ProcessorLimit(unsigned count) {
+    DWORD_PTR system = 0;
+    ::GetProcessAffinityMask(::GetCurrentProcess(), &saved_, &system);
+    if (count == 0) return;
+    DWORD_PTR narrowed = 0;
+    unsigned taken = 0;
+    for (unsigned cpu = 0; cpu < 8 * sizeof saved_ && taken < count; ++cpu) {
+      if ((saved_ >> cpu) & 1) {
+        narrowed |= DWORD_PTR{1} << cpu;
+        ++taken;
+      }
+    }
+    ::SetProcessAffinityMask(::GetCurrentProcess(), narrowed);
+  }
+  ~ProcessorLimit() { ::SetProcessAffinityMask(::GetCurrentProcess(), saved_); }
+  ProcessorLimit(const ProcessorLimit&) = delete;
+  ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+
+ private:
+  DWORD_PTR saved_ = 0;
+};
+#else
 // Runs the test body with the process allowed `count` processors (0: all it had).
 class ProcessorLimit {
  public:
@@ -76,14 +107,11 @@ class ProcessorLimit {
  private:
   cpu_set_t saved_;
 };
+#endif
 
 class SearchRunShapesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "search-shapes-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = support::MakeTempFolder("search-shapes"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -203,6 +231,8 @@ TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
   }
 }
 
+// Named pipes in the file system are POSIX's; Windows has none a path can make.
+#ifndef _WIN32
 TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -230,6 +260,7 @@ TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
                             Repeat('n', 3 * kMiB) + "\r\n" + afterPrefix + "\r\nt\r\n"),
             "");
 }
+#endif  // _WIN32
 
 TEST_F(SearchRunShapesTest, SameFileAppendReadsALongLineAgainFromTheOldContent) {
   const std::string line = Repeat('v', 3 * kMiB) + ".txt";

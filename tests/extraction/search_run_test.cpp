@@ -1,9 +1,11 @@
 #include "extraction/search_run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace extraction {
 namespace {
@@ -43,11 +47,7 @@ class RecordingShell : public Shell {
 
 class SearchRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "search-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = support::MakeTempFolder("search-run"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -172,6 +172,8 @@ TEST_F(SearchRunTest, SameFileAppendReadsOnlyTheOldLines) {
             "C:\\data\\a.txt\r\nC:\\data\\b.txt\r\na\r\nb\r\na\r\nb\r\na\r\nb\r\n");
 }
 
+// Links and permission bits as POSIX has them; Windows' own rows are in its failure tests.
+#ifndef _WIN32
 TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
   const std::string input = PathOf("in.txt");
   WriteFile(input, "key=1\nkey=2\n");
@@ -194,6 +196,7 @@ TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
     EXPECT_EQ(names, (std::vector<std::string>{"hard.txt", "in.txt", "link.txt"}));
   }
 }
+#endif  // _WIN32
 
 TEST_F(SearchRunTest, ShowsTheResultOnlyWhenAskedAndAfterItIsComplete) {
   WriteFile(PathOf("in.txt"), "a\nb\n");
@@ -239,6 +242,8 @@ TEST_F(SearchRunTest, LineEndsAroundMebibyteBoundaries) {
   }
 }
 
+// Named pipes in the file system are POSIX's; Windows has none a path can make.
+#ifndef _WIN32
 TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -310,6 +315,7 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
   }
 }
+#endif  // _WIN32
 
 // Lines that grow by a CR each when cut, so that every block of the run writes something.
 std::string LinesOfSize(std::size_t size) {
@@ -318,7 +324,8 @@ std::string LinesOfSize(std::size_t size) {
   return lines;
 }
 
-std::string WithCrLf(const std::string& lines) {
+// Only the POSIX rows below use it.
+[[maybe_unused]] std::string WithCrLf(const std::string& lines) {
   std::string cut;
   for (char c : lines) {
     if (c == '\n') cut += '\r';
@@ -382,7 +389,9 @@ TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
     EXPECT_TRUE(ReadFile(PathOf("in.txt")) == input);
     EXPECT_EQ(ReadFile(PathOf("out.txt")), earlier);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected = {"in.txt", "out.txt"};
     if (c.secondName) expected.push_back("second.txt");
@@ -390,6 +399,8 @@ TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
   }
 }
 
+// Owners, groups, inode numbers and named pipes as POSIX has them.
+#ifndef _WIN32
 // A rewrite replaces the file by rename only where that changes nothing but its content, keeping
 // its permission bits and group; where it would change its owner or drop one of its names, the
 // file is rewritten in place: every name shows the new lines, and the owner stays.
@@ -475,6 +486,7 @@ TEST_F(SearchRunTest, PipeWithoutWriterReadsAsEmpty) {
     EXPECT_EQ(ReadFile(PathOf("out.txt")), c.resultAfter);
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace extraction

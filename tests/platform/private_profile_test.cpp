@@ -1,12 +1,15 @@
 #include "platform/private_profile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -67,11 +70,7 @@ TEST(ReadProfileString, FollowsThePlatformReader) {
 
 class ReadProfileFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
+  void SetUp() override { directory_ = support::MakeTempFolder("profile"); }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::filesystem::path directory_;
@@ -81,7 +80,9 @@ TEST_F(ReadProfileFileTest, GivesTheBytesOrNothing) {
   const std::string bytes = "[s]\r\nk=\0v\xFF\r"s;
   std::ofstream(directory_ / "language.ini", std::ios::binary) << bytes;
   std::filesystem::create_directory(directory_ / "folder.ini");
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((directory_ / "fifo.ini").c_str(), 0600), 0);
+#endif
 
   struct Case {
     const char* name;
@@ -92,7 +93,9 @@ TEST_F(ReadProfileFileTest, GivesTheBytesOrNothing) {
       {"file", "language.ini", bytes},
       {"missing", "missing.ini", ""},
       {"folder", "folder.ini", ""},
+#ifndef _WIN32
       {"FIFO without a writer", "fifo.ini", ""},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,13 @@
 #include "texts/interface_texts.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ std::vector<std::string> Values(const InterfaceTexts& t) {
 
 class ReadInterfaceTextsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "texts-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern + "/";
-  }
+  void SetUp() override { directory_ = support::MakeTempFolder("texts").string() + "/"; }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::string directory_;

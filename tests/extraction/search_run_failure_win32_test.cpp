@@ -1,0 +1,317 @@
+// The failures Windows itself gives a run, provoked for real: a folder or a missing folder as the
+// result, the read-only attribute, and a file that another handle holds without sharing. Each row
+// asserts the code and message, the status text of the step that failed, and that the folder holds
+// exactly what it held before: nothing changed, nothing left behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "extraction/io_error.h"
+#include "extraction/search_run.h"
+#include "support/temp_folder.h"
+
+namespace extraction {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInput = "alpha\nbeta\ngamma\n";
+constexpr const char* kFinished = "Search is finished";
+
+struct Outcome {
+  bool threw = false;
+  int code = 0;
+  std::string message;
+  std::string status;
+  int shellOpens = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+  if (outcome.threw) {
+    *os << "IoError " << outcome.code << " \"" << outcome.message << "\"";
+  } else {
+    *os << "no error";
+  }
+  *os << ", status \"" << outcome.status << "\", " << outcome.shellOpens << " shell opens";
+}
+
+Outcome Failure(int code, const std::string& message, const std::string& status) {
+  return {true, code, message, status, 0};
+}
+
+class LastTextStatusLine : public StatusLine {
+ public:
+  void SetText(std::string_view text) override { text_.assign(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class CountingShell : public Shell {
+ public:
+  void Open(const std::string&) override { ++opens; }
+  int opens = 0;
+};
+
+Outcome RunCatching(const SearchSettings& settings) {
+  LastTextStatusLine status;
+  CountingShell shell;
+  Outcome outcome;
+  try {
+    RunSearch(settings, StatusMessages{}, status, shell);
+  } catch (const IoError& error) {
+    outcome.threw = true;
+    outcome.code = error.code();
+    outcome.message = error.what();
+  }
+  outcome.status = status.text();
+  outcome.shellOpens = shell.opens;
+  return outcome;
+}
+
+// A handle that holds a file open while a row runs, closed when the row ends.
+class HeldFile {
+ public:
+  HeldFile(const fs::path& path, DWORD access, DWORD share)
+      : handle_(::CreateFileA(path.string().c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() {
+    if (held()) ::CloseHandle(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void SetReadOnly(const fs::path& path, bool readOnly) {
+  ::SetFileAttributesA(path.string().c_str(),
+                       readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Every entry under `folder` with its read-only attribute and bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    const DWORD attributes = ::GetFileAttributesA(entry.path().string().c_str());
+    const std::string mode = (attributes & FILE_ATTRIBUTE_READONLY) ? "read-only " : "";
+    entries[name] = entry.is_directory() ? mode + "folder" : mode + ReadFile(entry.path());
+  }
+  return entries;
+}
+
+class SearchRunFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = support::MakeTempFolder("search-run-failure"); }
+  void TearDown() override {
+    // Windows deletes no read-only file.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
+      SetReadOnly(entry.path(), false);
+    }
+    fs::remove_all(dir_);
+  }
+
+  fs::path NewFolder() {
+    fs::path folder = dir_ / ("row" + std::to_string(rows_++));
+    fs::create_directory(folder);
+    WriteFile(folder / "in.txt", kInput);
+    return folder;
+  }
+
+  fs::path dir_;
+  int rows_ = 0;
+};
+
+enum class Target { kOtherFile, kInputItself };
+
+TEST_F(SearchRunFailureTest, ResultThatCannotBeOpenedOrWritten) {
+  struct Case {
+    const char* name;
+    // Makes what the row needs beside the input and returns the result path.
+    std::string (*prepare)(const fs::path& folder);
+    bool rewrite;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"folder as result, appending",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "out");
+         return (folder / "out").string();
+       },
+       false, 5, "File access denied"},
+      {"folder as result, rewriting",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "out");
+         return (folder / "out").string();
+       },
+       true, 5, "File access denied"},
+      {"missing folder on the way",
+       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
+       "Invalid filename"},
+      {"missing folder on the way, rewriting",
+       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
+       "Invalid filename"},
+      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
+       "Invalid filename"},
+      {"read-only result, appending",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", "kept\r\n");
+         SetReadOnly(folder / "out.txt", true);
+         return (folder / "out.txt").string();
+       },
+       false, 5, "File access denied"},
+      {"read-only result, rewriting",
+       [](const fs::path& folder) {
+         WriteFile(folder / "out.txt", "kept\r\n");
+         SetReadOnly(folder / "out.txt", true);
+         return (folder / "out.txt").string();
+       },
+       true, 5, "File access denied"},
+      {"read-only input rewritten by its own cut",
+       [](const fs::path& folder) {
+         SetReadOnly(folder / "in.txt", true);
+         return (folder / "in.txt").string();
+       },
+       true, 5, "File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = NewFolder();
+    const std::string result = c.prepare(folder);
+    const std::map<std::string, std::string> before = Snapshot(folder);
+    SearchSettings settings;
+    settings.inputPath = (folder / "in.txt").string();
+    settings.resultPath = result;
+    settings.rewrite = c.rewrite;
+    settings.showResult = true;
+    EXPECT_EQ(RunCatching(settings), Failure(c.code, c.message, kFinished));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
+  struct Case {
+    const char* name;
+    const char* held;  // the file another handle holds
+    Target result;
+    bool rewrite;
+    const char* status;
+  };
+  // Windows' sharing violation has no message of its own: it is reported by its number.
+  const Case cases[] = {
+      {"result held, appending", "out.txt", Target::kOtherFile, false, kFinished},
+      {"result held, rewriting", "out.txt", Target::kOtherFile, true, kFinished},
+      {"input held", "in.txt", Target::kOtherFile, true, ""},
+      {"input held, rewritten by its own cut", "in.txt", Target::kInputItself, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "out.txt", "kept\r\n");
+    const std::map<std::string, std::string> before = Snapshot(folder);
+    SearchSettings settings;
+    settings.inputPath = (folder / "in.txt").string();
+    settings.resultPath =
+        (folder / (c.result == Target::kInputItself ? "in.txt" : "out.txt")).string();
+    settings.rewrite = c.rewrite;
+    settings.showResult = true;
+    {
+      const HeldFile held(folder / c.held, GENERIC_READ | GENERIC_WRITE, 0);
+      ASSERT_TRUE(held.held());
+      EXPECT_EQ(RunCatching(settings), Failure(ERROR_SHARING_VIOLATION, "I/O error 32", c.status));
+    }
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+TEST_F(SearchRunFailureTest, ResultReadBySomeoneElseIsStillWritten) {
+  // A viewer that reads it and lets others write, as viewers do, does not stand in the way.
+  for (const bool rewrite : {false, true}) {
+    SCOPED_TRACE(rewrite ? "rewriting" : "appending");
+    const fs::path folder = NewFolder();
+    WriteFile(folder / "out.txt", "kept\r\n");
+    SearchSettings settings;
+    settings.inputPath = (folder / "in.txt").string();
+    settings.resultPath = (folder / "out.txt").string();
+    settings.rewrite = rewrite;
+    {
+      const HeldFile viewer(folder / "out.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+      ASSERT_TRUE(viewer.held());
+      EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
+    }
+    EXPECT_EQ(ReadFile(folder / "out.txt"),
+              std::string(rewrite ? "" : "kept\r\n") + "alpha\r\nbeta\r\ngamma\r\n");
+  }
+}
+
+// A rewrite puts a new file in the target's place only where that changes nothing but the
+// content; a file with a second name is rewritten in place, so that both names show the new
+// lines, and a replaced file keeps its attributes.
+TEST_F(SearchRunFailureTest, RewriteKeepsNamesAndAttributes) {
+  struct Case {
+    const char* name;
+    bool secondName;
+    DWORD attributes;  // given to the result before the run
+  };
+  const Case cases[] = {
+      {"a file with a second name", true, FILE_ATTRIBUTE_NORMAL},
+      {"a hidden file", false, FILE_ATTRIBUTE_HIDDEN},
+      {"a file marked for archiving", false, FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = NewFolder();
+    const fs::path result = folder / "out.txt";
+    WriteFile(result, "kept\r\n");
+    if (c.secondName) {
+      ASSERT_TRUE(::CreateHardLinkA((folder / "second.txt").string().c_str(),
+                                    result.string().c_str(), nullptr));
+    }
+    ::SetFileAttributesA(result.string().c_str(), c.attributes);
+    const DWORD before = ::GetFileAttributesA(result.string().c_str());
+    SearchSettings settings;
+    settings.inputPath = (folder / "in.txt").string();
+    settings.resultPath = result.string();
+    settings.rewrite = true;
+    EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
+    EXPECT_EQ(ReadFile(result), "alpha\r\nbeta\r\ngamma\r\n");
+    if (c.secondName) {
+      EXPECT_EQ(ReadFile(folder / "second.txt"), "alpha\r\nbeta\r\ngamma\r\n");
+    }
+    EXPECT_EQ(::GetFileAttributesA(result.string().c_str()), before);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"in.txt", "out.txt"};
+    if (c.secondName) expected.push_back("second.txt");
+    EXPECT_EQ(names, expected);
+  }
+}
+
+}  // namespace
+}  // namespace extraction
