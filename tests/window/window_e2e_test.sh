@@ -80,15 +80,16 @@ if ! wait_for 20 cmp -s "$work/expected" "$work/result.txt"; then
 fi
 echo "PASS: the search wrote the expected result file"
 
-# The status line as the window shows it now.
+# The status line as the window shows it now, as bare pixels: a PNG would carry the time it was
+# taken, and two shots of the same text would never compare equal.
 status_shot() {
   import -window "$window" -crop 207x13+0+126 +repage "$1" 2>/dev/null
 }
 # True when the status line shows a text other than the one in $1.
 shows_another_text() {
-  status_shot "$work/now.png" || return 1
-  [ "$(convert "$work/now.png" -format %k info:)" -gt 1 ] || return 1
-  ! cmp -s "$1" "$work/now.png"
+  status_shot "$work/now.ppm" || return 1
+  [ "$(convert "$work/now.ppm" -format %k info:)" -gt 1 ] || return 1
+  ! cmp -s "$1" "$work/now.ppm"
 }
 # Replaces the text of the field at window point $1 $2 by $3, as a user would.
 type_into() {
@@ -97,7 +98,15 @@ type_into() {
   xdotool type --delay 10 "$3"
 }
 
-status_shot "$work/finished.png"
+# Once the search has ended its status line holds still on "Search is finished".
+holds_still() {
+  status_shot "$work/before.ppm" && sleep 0.3 && status_shot "$work/finished.ppm" &&
+    cmp -s "$work/before.ppm" "$work/finished.ppm"
+}
+if ! wait_for 20 holds_still; then
+  echo "FAIL: the status line did not settle after the search"
+  exit 1
+fi
 mkfifo "$work/input.fifo"
 printf 'C:\\data\\second.txt\r\n' >"$work/second.txt"
 type_into 146 22 "$work/input.fifo"
@@ -118,8 +127,11 @@ start_feeder() {
   ) >"$work/input.fifo" &
   feeder_pid=$!
 }
+shows_finished() {
+  status_shot "$work/now.ppm" && cmp -s "$work/finished.ppm" "$work/now.ppm"
+}
 status_is_empty() {
-  status_shot "$work/now.png" && [ "$(convert "$work/now.png" -format %k info:)" -eq 1 ]
+  status_shot "$work/now.ppm" && [ "$(convert "$work/now.ppm" -format %k info:)" -eq 1 ]
 }
 
 # The feeder waits for the search to open the pipe: a pipe that nobody writes to when the search
@@ -127,17 +139,23 @@ status_is_empty() {
 start_feeder
 xdotool mousemove --window "$window" 249 131 click 1
 
-if ! wait_for 20 shows_another_text "$work/finished.png"; then
+if ! wait_for 20 shows_another_text "$work/finished.ppm"; then
   echo "FAIL: the status line did not change while the search was reading"
   exit 1
 fi
-cp "$work/now.png" "$work/live.png"
+cp "$work/now.ppm" "$work/live.ppm"
 # A second search asked for by mouse and by keys while the first one runs.
 xdotool mousemove --window "$window" 249 131 click 1
 xdotool key --clearmodifiers space Return
 touch "$work/stop"
 wait "$feeder_pid"
 feeder_pid=
+# Until the search has ended, a click would be dropped like the ones above, and a line written to
+# the pipe would still be read by it.
+if ! wait_for 20 shows_finished; then
+  echo "FAIL: the search of the pipe did not end after its feeder did"
+  exit 1
+fi
 # Had any of that been kept for later, a second search of the pipe would now read this line, which
 # must never reach out.txt. Nothing reads it otherwise, so it is ended below.
 (printf 'replayed\r\n') >"$work/input.fifo" &
@@ -164,7 +182,7 @@ cp "$work/out.txt" "$work/out-before"
 type_into 146 22 "$work/input.fifo"
 start_feeder
 xdotool mousemove --window "$window" 249 131 click 1
-if ! wait_for 20 shows_another_text "$work/finished.png"; then
+if ! wait_for 20 shows_another_text "$work/finished.ppm"; then
   echo "FAIL: the status line did not change while the second search was reading"
   exit 1
 fi
