@@ -29,6 +29,7 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "support/run_outcome.h"
 
 extern char** environ;
 
@@ -45,81 +46,9 @@ constexpr fs::perms kReachable = fs::perms::owner_all | fs::perms::group_read |
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-// How a run ended: the error it raised, the status text it left, and whether it asked the shell to
-// show anything.
-struct Outcome {
-  bool threw = false;
-  int code = 0;
-  std::string message;
-  std::string status;
-  int shellOpens = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* os) {
-  if (outcome.threw) {
-    *os << "IoError " << outcome.code << " \"" << outcome.message << "\"";
-  } else {
-    *os << "no error";
-  }
-  *os << ", status \"" << outcome.status << "\", " << outcome.shellOpens << " shell opens";
-}
-
-Outcome Failure(int code, const std::string& message, const std::string& status) {
-  return {true, code, message, status, 0};
-}
-
-class LastTextStatusLine : public StatusLine {
- public:
-  void SetText(std::string_view text) override { text_.assign(text); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-class CountingShell : public Shell {
- public:
-  void Open(const std::string&) override { ++opens_; }
-  int opens() const { return opens_; }
-
- private:
-  int opens_ = 0;
-};
-
-// Calls `onText` with every status text as it is set: a hook for changing files between the run's
-// steps, exactly where the run has got to.
-class HookedStatusLine : public LastTextStatusLine {
- public:
-  explicit HookedStatusLine(std::function<void(const std::string&)> onText)
-      : onText_(std::move(onText)) {}
-  void SetText(std::string_view text) override {
-    LastTextStatusLine::SetText(text);
-    onText_(this->text());
-  }
-
- private:
-  std::function<void(const std::string&)> onText_;
-};
-
-Outcome RunCatching(const SearchSettings& settings,
-                    const std::function<void(const std::string&)>& onText = {}) {
-  HookedStatusLine status([&](const std::string& text) {
-    if (onText) onText(text);
-  });
-  CountingShell shell;
-  Outcome outcome;
-  try {
-    RunSearch(settings, StatusMessages{}, status, shell);
-  } catch (const IoError& error) {
-    outcome.threw = true;
-    outcome.code = error.code();
-    outcome.message = error.what();
-  }
-  outcome.status = status.text();
-  outcome.shellOpens = shell.opens();
-  return outcome;
-}
+using support::Failure;
+using support::Outcome;
+using support::RunCatching;
 
 // Showing is on everywhere: a run that fails must never get as far as asking the shell.
 SearchSettings Settings(const fs::path& input, const std::string& result, bool rewrite) {

@@ -16,6 +16,7 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "support/run_outcome.h"
 #include "support/temp_folder.h"
 
 namespace extraction {
@@ -26,58 +27,9 @@ namespace fs = std::filesystem;
 constexpr const char* kInput = "alpha\nbeta\ngamma\n";
 constexpr const char* kFinished = "Search is finished";
 
-struct Outcome {
-  bool threw = false;
-  int code = 0;
-  std::string message;
-  std::string status;
-  int shellOpens = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* os) {
-  if (outcome.threw) {
-    *os << "IoError " << outcome.code << " \"" << outcome.message << "\"";
-  } else {
-    *os << "no error";
-  }
-  *os << ", status \"" << outcome.status << "\", " << outcome.shellOpens << " shell opens";
-}
-
-Outcome Failure(int code, const std::string& message, const std::string& status) {
-  return {true, code, message, status, 0};
-}
-
-class LastTextStatusLine : public StatusLine {
- public:
-  void SetText(std::string_view text) override { text_.assign(text); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-class CountingShell : public Shell {
- public:
-  void Open(const std::string&) override { ++opens; }
-  int opens = 0;
-};
-
-Outcome RunCatching(const SearchSettings& settings) {
-  LastTextStatusLine status;
-  CountingShell shell;
-  Outcome outcome;
-  try {
-    RunSearch(settings, StatusMessages{}, status, shell);
-  } catch (const IoError& error) {
-    outcome.threw = true;
-    outcome.code = error.code();
-    outcome.message = error.what();
-  }
-  outcome.status = status.text();
-  outcome.shellOpens = shell.opens;
-  return outcome;
-}
+using support::Failure;
+using support::Outcome;
+using support::RunCatching;
 
 // A handle that holds a file open while a row runs, closed when the row ends.
 class HeldFile {
