@@ -1,17 +1,4 @@
-# Cross-builds the Windows program for x86_64 with mingw-w64's posix-thread compilers (the win32
-# thread model has no std::thread), linked statically so that the exe needs no DLL beside it.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the Windows program for x86_64; see mingw.cmake.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(VOT_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VOT_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VOT_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${VOT_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VOT_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
