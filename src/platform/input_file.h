@@ -25,8 +25,6 @@ class InputFile {
   // The length of a regular file as it is now, which it can be read up to at any offset; nothing
   // for a pipe, a terminal or a device.
   std::optional<unsigned long long> Length() const;
-  // Back to the first byte; false when the file cannot be read twice (a pipe, a terminal).
-  bool Rewind();
   FileIdentity Identity() const;
   // Never reported: the bytes read are all there, whatever closing says.
   void Close() noexcept;

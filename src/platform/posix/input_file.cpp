@@ -67,8 +67,6 @@ std::optional<unsigned long long> InputFile::Length() const {
   return static_cast<unsigned long long>(info.st_size);
 }
 
-bool InputFile::Rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
-
 FileIdentity InputFile::Identity() const {
   struct stat info {};
   ::fstat(fd_, &info);

@@ -67,12 +67,6 @@ std::optional<unsigned long long> InputFile::Length() const {
   return static_cast<unsigned long long>(size.QuadPart);
 }
 
-bool InputFile::Rewind() {
-  if (::GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) return false;
-  position_ = 0;
-  return true;
-}
-
 FileIdentity InputFile::Identity() const {
   BY_HANDLE_FILE_INFORMATION info{};
   ::GetFileInformationByHandle(HandleOf(fd_), &info);
