@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VOT_SSE2 1
+#endif
+
 namespace extraction {
 
 namespace {
@@ -63,108 +68,198 @@ std::size_t BlockCutter::Cut(std::string_view block, char* out) {
 
 // Apart from the hot loop, which it would only crowd.
 std::string_view BlockCutter::CutByRule(std::string_view line) {
-  compacted_.clear();
-  for (char c : line) {
-    if (c != '\r') compacted_.push_back(c);
+  compacted_.resize(line.size());
+  char* to = compacted_.data();
+  while (!line.empty()) {
+    const void* found = std::memchr(line.data(), '\r', line.size());
+    const std::size_t kept =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - line.data())
+              : line.size();
+    std::memcpy(to, line.data(), kept);
+    to += kept;
+    line.remove_prefix(std::min(kept + 1, line.size()));
   }
+  compacted_.resize(static_cast<std::size_t>(to - compacted_.data()));
   return TrimLine(compacted_, parts_);
 }
 
-// With needles that compare in two words, every candidate is checked as soon as its window's
-// masks are built, which leaves masks of true occurrences only. Each line is then cut from them
-// by a few operations per window it touches, with no branch that depends on its content; only a
-// line with a CR other than its line end is cut by the rule.
+namespace {
+
+// Windows past the one a line starts in whose masks its fast cut may read: its end is looked for in
+// the next two, its cut may start as far as the third, and the suffix is looked for two past that.
+constexpr std::size_t kLookAhead = 5;
+// How far into its first window and the two after it a line may end and still be cut fast.
+constexpr std::size_t kFastReach = 3 * kMaskWindow - 1;
+
+inline std::size_t TrailingZeros(std::uint64_t word) {
+  return static_cast<unsigned>(std::countr_zero(word));
+}
+
+// The first mark at or after a line's start, as an offset from the start of the line's window:
+// `here` holds the marks of that window from the line's start on, `next` and `after` those of the
+// two windows after it. kFastReach or more when there is none that near.
+inline std::size_t FirstMark(std::uint64_t here, std::uint64_t next, std::uint64_t after) {
+  if (here != 0) return TrailingZeros(here);
+  if (next != 0) return kMaskWindow + TrailingZeros(next);
+  return 2 * kMaskWindow + TrailingZeros(after);
+}
+
+// The first mark of `Field` at or after `from`, looked for as FirstMark does.
+template <std::uint64_t WindowMasks::*Field>
+std::size_t NextMark(const WindowMasks* masks, std::size_t firstWindow, std::size_t from) {
+  const std::size_t window = from / kMaskWindow;
+  const WindowMasks* at = masks + (window - firstWindow);
+  const std::uint64_t fromStart = ~std::uint64_t{0} << (from % kMaskWindow);
+  return window * kMaskWindow + FirstMark(at[0].*Field & fromStart, at[1].*Field, at[2].*Field);
+}
+
+// A needle of up to 16 bytes compared to the bytes at a place in one vector compare, with the
+// needle held in a register for the whole block; the block may be read that far past its end. A
+// needle that is never found never compares equal.
+class ShortNeedle {
+ public:
+  ShortNeedle(std::string_view bytes, const char (&padded)[16], bool findable)
+      : length_(bytes.size()) {
+#if VOT_SSE2
+    bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+    wanted_ = !findable ? 0x10000u : (1u << length_) - 1;
+#else
+    std::memcpy(words_, padded, sizeof words_);
+    const std::uint64_t all = ~std::uint64_t{0};
+    masks_[0] = !findable ? 0 : length_ >= 8 ? all : (std::uint64_t{1} << (8 * length_)) - 1;
+    masks_[1] = length_ >= 16  ? all
+                : length_ <= 8 ? 0
+                               : (std::uint64_t{1} << (8 * (length_ - 8))) - 1;
+    findable_ = findable;
+#endif
+  }
+
+  std::size_t length() const { return length_; }
+
+  bool MatchesAt(const char* at) const {
+#if VOT_SSE2
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes_)));
+    return (equal & wanted_) == wanted_;
+#else
+    std::uint64_t text[2];
+    std::memcpy(text, at, sizeof text);
+    return findable_ &
+           ((((text[0] ^ words_[0]) & masks_[0]) | ((text[1] ^ words_[1]) & masks_[1])) == 0);
+#endif
+  }
+
+ private:
+  std::size_t length_;
+#if VOT_SSE2
+  __m128i bytes_;
+  unsigned wanted_;  // the compare's bits that must be set: one per byte of the needle
+#else
+  std::uint64_t words_[2];
+  std::uint64_t masks_[2];  // which bytes of those words are the needle's
+  bool findable_;
+#endif
+};
+
+}  // namespace
+
+// Each line's end, first prefix candidate and first suffix candidate are read off the masks of the
+// window it starts in and the two after it. A line whose candidates are true ones, nearly every
+// line, is then cut with no further search and one copy of a fixed size. Any other line is cut
+// alone: one longer than those windows reach, one whose first candidate is false, and one that
+// holds a CR other than its line end, which the masks mark as a candidate of both needles.
 std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   const char* data = block.data();
   const std::size_t size = block.size();
-  const std::size_t prefixLength = prefix_.bytes.size();
+  const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
+  const ShortNeedle prefix(prefix_.bytes, prefix_.padded, prefix_.probe.findable);
+  const ShortNeedle suffix(suffix_.bytes, suffix_.padded, suffix_.probe.findable);
   char* written = out;
 
-  // What is known of the line being cut, from the windows seen so far.
-  std::size_t lineStart = 0;
-  bool hasPrefix = false;
-  std::size_t cutStart = 0;
-  bool hasSuffix = false;  // the first suffix after the cut's start, or after the line's start
-  std::size_t cutEnd = 0;
-  bool hasLoneCarriageReturn = false;
+  WindowMasks masks[kWindowsAtOnce + kLookAhead];
+  std::size_t firstWindow = 0;
+  auto buildMasks = [&] {
+    const std::size_t count = std::min(kWindowsAtOnce + kLookAhead, windows - firstWindow);
+    buildMasks_(block, firstWindow, count, prefix_.probe, suffix_.probe, masks);
+    std::fill(masks + count, std::end(masks), WindowMasks{});
+    // The block's end ends its last line, whether or not a line feed is there.
+    const std::size_t endWindow = size / kMaskWindow - firstWindow;
+    if (endWindow < std::size(masks)) {
+      masks[endWindow].lineFeed |= std::uint64_t{1} << (size % kMaskWindow);
+    }
+  };
+  buildMasks();
 
-  auto verify = [&](std::uint64_t candidates, const Needle& needle, std::size_t base) {
-    std::uint64_t found = candidates;
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(candidates));
-      if (at + needle.bytes.size() > size || !Matches(needle, data + at)) {
-        found &= ~(candidates & (~candidates + 1));
-      }
+  std::size_t lineStart = 0;
+  while (lineStart < size) {
+    const std::size_t window = lineStart / kMaskWindow;
+    if (window - firstWindow >= kWindowsAtOnce) {
+      firstWindow = window;
+      buildMasks();
     }
-    return found;
-  };
-  // Takes in the part of the line in the window at `base` that `part` marks.
-  auto follow = [&](const WindowMasks& masks, std::size_t base, std::uint64_t part) {
-    const std::uint64_t prefixes = masks.prefix & part;
-    const bool newPrefix = !hasPrefix && prefixes != 0;
-    cutStart = newPrefix
-                   ? base + static_cast<std::size_t>(std::countr_zero(prefixes)) + prefixLength
-                   : cutStart;
-    hasPrefix = hasPrefix || newPrefix;
-    hasSuffix = hasSuffix && !newPrefix;
-    // The suffix counts from the cut's start, which may lie in a later window.
-    const std::size_t from = hasPrefix ? cutStart : lineStart;
-    const std::size_t skip = from > base ? from - base : 0;
-    const std::uint64_t allowed = skip >= kMaskWindow ? 0 : ~std::uint64_t{0} << skip;
-    const std::uint64_t suffixes = masks.suffix & part & allowed;
-    const bool newSuffix = !hasSuffix && suffixes != 0;
-    cutEnd = newSuffix ? base + static_cast<std::size_t>(std::countr_zero(suffixes)) : cutEnd;
-    hasSuffix = hasSuffix || newSuffix;
-    hasLoneCarriageReturn = hasLoneCarriageReturn || (masks.loneCarriageReturn & part) != 0;
-  };
-  auto endLine = [&](std::size_t lineEnd) {
-    std::string_view cut;
-    if (hasLoneCarriageReturn) {
-      cut = CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
-      std::memcpy(written, cut.data(), cut.size());
-    } else {
-      const std::size_t end = lineEnd - (lineEnd > lineStart && data[lineEnd - 1] == '\r');
-      const std::size_t from = hasPrefix ? cutStart : lineStart;
-      cut = std::string_view(data + from, (hasSuffix ? cutEnd : end) - from);
-      // Most cuts are short: two words' copy, overwriting a little past the cut, saves a call.
-      if (cut.size() <= 32) {
-        std::memcpy(written, cut.data(), 16);
-        std::memcpy(written + 16, cut.data() + 16, 16);
-      } else {
-        std::memcpy(written, cut.data(), cut.size());
-      }
+    const WindowMasks* at = masks + (window - firstWindow);
+    const std::uint64_t fromStart = ~std::uint64_t{0} << (lineStart % kMaskWindow);
+    const std::size_t base = window * kMaskWindow;
+    const std::size_t endOffset =
+        FirstMark(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
+    const std::size_t lineEnd = base + endOffset;
+    const std::size_t prefixAt =
+        base + FirstMark(at[0].prefix & fromStart, at[1].prefix, at[2].prefix);
+    // Compared even when there is no candidate, at a place that can be read, so that nothing
+    // branches on it.
+    const bool prefixCandidate = prefixAt < lineEnd;
+    const bool hasPrefix = prefixCandidate & (prefixAt + prefix.length() <= lineEnd) &
+                           prefix.MatchesAt(data + std::min(prefixAt, lineEnd));
+    const std::size_t cutStart = hasPrefix ? prefixAt + prefix.length() : lineStart;
+    // Looked for from the line's start, which does not wait for the prefix, and again from the
+    // cut's start only where a candidate lies before it.
+    std::size_t suffixAt = base + FirstMark(at[0].suffix & fromStart, at[1].suffix, at[2].suffix);
+    if (suffixAt < cutStart)
+      suffixAt = NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart);
+    const bool suffixCandidate = suffixAt < lineEnd;
+    const bool hasSuffix = suffixCandidate & (suffixAt + suffix.length() <= lineEnd) &
+                           suffix.MatchesAt(data + std::min(suffixAt, lineEnd));
+    if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
+        (suffixCandidate != hasSuffix)) {
+      char* after = written;  // kept apart, so that `written` can stay in a register
+      lineStart = CutLineAlone(block, lineStart, after);
+      written = after;
+      continue;
     }
-    written += cut.size();
+    const std::size_t end = lineEnd - (data[lineEnd - 1] == '\r' && lineEnd > lineStart);
+    const std::size_t cutEnd = hasSuffix ? suffixAt : end;
+    const std::size_t length = cutEnd - cutStart;
+    // Nearly every cut fits a fixed copy of 64 bytes, which may overwrite a little past it.
+    std::memcpy(written, data + cutStart, 64);
+    if (length > 64) std::memcpy(written + 64, data + cutStart + 64, length - 64);
+    written += length;
     std::memcpy(written, kLineEnd.data(), kLineEnd.size());
     written += kLineEnd.size();
     lineStart = lineEnd + 1;
-    hasPrefix = false;
-    hasSuffix = false;
-    hasLoneCarriageReturn = false;
-  };
-
-  WindowMasks masks[kWindowsAtOnce];
-  const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
-  for (std::size_t first = 0; first < windows; first += kWindowsAtOnce) {
-    const std::size_t count = std::min(kWindowsAtOnce, windows - first);
-    buildMasks_(block, first, count, prefix_.probe, suffix_.probe, masks);
-    for (std::size_t w = 0; w < count; ++w) {
-      const std::size_t base = (first + w) * kMaskWindow;
-      WindowMasks& current = masks[w];
-      current.prefix = verify(current.prefix, prefix_, base);
-      current.suffix = verify(current.suffix, suffix_, base);
-      std::uint64_t part = ~std::uint64_t{0};  // from the line's start or the window's
-      for (std::uint64_t ends = current.lineFeed; ends != 0; ends &= ends - 1) {
-        const std::uint64_t end = ends & (~ends + 1);
-        follow(current, base, part & (end - 1));
-        endLine(base + static_cast<std::size_t>(std::countr_zero(ends)));
-        part = ~((end << 1) - 1);
-      }
-      follow(current, base, part);
-    }
   }
-  if (lineStart < size) endLine(size);
   return static_cast<std::size_t>(written - out);
+}
+
+// Cuts the line at `lineStart`, its end found by a scan, by the rule. Returns where the next line
+// starts.
+std::size_t BlockCutter::CutLineAlone(std::string_view block, std::size_t lineStart,
+                                      char*& written) {
+  const char* data = block.data();
+  std::size_t lineEnd = block.size();
+  if (const void* found = std::memchr(data + lineStart, '\n', block.size() - lineStart)) {
+    lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+  }
+  std::string_view line(data + lineStart, lineEnd - lineStart);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string_view cut =
+      line.find('\r') == std::string_view::npos
+          ? TrimLine(line, parts_)
+          : CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
+  std::memcpy(written, cut.data(), cut.size());
+  written += cut.size();
+  std::memcpy(written, kLineEnd.data(), kLineEnd.size());
+  written += kLineEnd.size();
+  return lineEnd + 1;
 }
 
 std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {

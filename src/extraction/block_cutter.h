@@ -20,7 +20,7 @@ class BlockCutter {
   // Bytes past a block's end that Cut may read (never use): the buffer must extend that far.
   static constexpr std::size_t kReadPast = 192;
   // Bytes past the output's end that Cut may overwrite.
-  static constexpr std::size_t kWritePast = 32;
+  static constexpr std::size_t kWritePast = 64;
 
   explicit BlockCutter(const TemplateParts& parts);
 
@@ -39,6 +39,7 @@ class BlockCutter {
   };
   static Needle NeedleFor(std::string_view bytes);
   std::size_t CutShortLines(std::string_view block, char* out);
+  std::size_t CutLineAlone(std::string_view block, std::size_t lineStart, char*& written);
   // The cut of a line with its CRs dropped.
   std::string_view CutByRule(std::string_view line);
   std::size_t CutByEvents(std::string_view block, char* out);

@@ -53,11 +53,12 @@ void BuildMasksPortable(std::string_view block, std::size_t first, std::size_t c
     const std::uint64_t lineFeed = Equal64(at, '\n') & valid;
     const std::uint64_t nextIsLineFeed = base + kMaskWindow < size && at[kMaskWindow] == '\n';
     const std::uint64_t carriageReturn = Equal64(at, '\r') & valid;
-    masks[w].lineFeed = lineFeed;
     // A CR just before a line feed belongs to the line end.
-    masks[w].loneCarriageReturn = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
-    masks[w].prefix = Candidates(at, prefix) & valid;
-    masks[w].suffix = Candidates(at, suffix) & valid;
+    const std::uint64_t lone = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
+    masks[w].lineFeed = lineFeed;
+    masks[w].loneCarriageReturn = lone;
+    masks[w].prefix = (Candidates(at, prefix) & valid) | lone;
+    masks[w].suffix = (Candidates(at, suffix) & valid) | lone;
   }
 }
 

@@ -1,6 +1,10 @@
 // The bit masks a BlockCutter reads a block by: for every 64 bytes, which are line feeds, which are
 // CRs that no line feed follows, and where a prefix or a suffix could begin. Built with the widest
 // vector instructions the processor has; every builder gives the same masks.
+//
+// A CR that no line feed follows is marked as a candidate of both needles too. No needle holds a
+// CR, so it is never a match; a cut that meets it before its true candidates learns so without
+// looking at a mask of its own.
 #pragma once
 
 #include <cstddef>

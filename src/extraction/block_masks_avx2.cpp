@@ -63,10 +63,11 @@ void BuildMasksAvx2(std::string_view block, std::size_t first, std::size_t count
     const std::uint64_t carriageReturn =
         Bits(_mm256_cmpeq_epi8(low, carriageReturns), _mm256_cmpeq_epi8(high, carriageReturns)) &
         valid;
+    const std::uint64_t lone = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
     masks[w].lineFeed = lineFeed;
-    masks[w].loneCarriageReturn = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
-    masks[w].prefix = prefixProbe.Candidates(at, low, high) & valid;
-    masks[w].suffix = suffixProbe.Candidates(at, low, high) & valid;
+    masks[w].loneCarriageReturn = lone;
+    masks[w].prefix = (prefixProbe.Candidates(at, low, high) & valid) | lone;
+    masks[w].suffix = (suffixProbe.Candidates(at, low, high) & valid) | lone;
   }
 }
 
