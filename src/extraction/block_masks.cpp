@@ -64,6 +64,8 @@ void BuildMasksPortable(std::string_view block, std::size_t first, std::size_t c
 
 }  // namespace
 
+BuildMasksFunction PortableMaskBuilder() { return BuildMasksPortable; }
+
 BuildMasksFunction ChooseMaskBuilder() {
 #if defined(VOT_AVX2_BUILDER)
   if (__builtin_cpu_supports("avx2")) return BuildMasksAvx2;

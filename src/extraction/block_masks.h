@@ -38,5 +38,7 @@ using BuildMasksFunction = void (*)(std::string_view block, std::size_t first, s
 
 // The fastest builder this processor can run.
 BuildMasksFunction ChooseMaskBuilder();
+// The builder for processors without wider vectors, which the fastest must agree with.
+BuildMasksFunction PortableMaskBuilder();
 
 }  // namespace extraction

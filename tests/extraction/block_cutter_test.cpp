@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/line_splitter.h"
 
@@ -90,9 +91,16 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
   // Few distinct bytes, so that prefixes, suffixes, near misses and CRs meet in every order.
   const char alphabet[] = {'a', 'b', 'a', 'b', 'c', '\r', '\n', '\n'};
   const TemplateParts templates[] = {
-      {"ab", "ba"}, {"a", "b"}, {"abab", ""}, {"", "bb"}, {"aab", "abc"}, {"b", "b"}, {"", ""},
+      {"ab", "ba"},
+      {"a", "b"},
+      {"abab", ""},
+      {"", "bb"},
+      {"aab", "abc"},
+      {"b", "b"},
+      {"", ""},
       // Longer than two words: found another way.
-      {"abababababababababa", "bb"}, {"a", "babababababababababa"},
+      {"abababababababababa", "bb"},
+      {"a", "babababababababababa"},
   };
   std::uint64_t state = 12345;
   auto next = [&state] {
@@ -100,12 +108,52 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
     return static_cast<unsigned>(state >> 33);
   };
   for (int round = 0; round < 300; ++round) {
-    std::string block(next() % 700, ' ');
-    for (char& c : block) c = alphabet[next() % sizeof alphabet];
+    // Every other block has lines of tens to hundreds of bytes, which end beyond the windows
+    // their start lies in.
+    const bool longLines = round % 2 == 1;
+    std::string block(next() % (longLines ? 2000 : 700), ' ');
+    for (char& c : block) {
+      c = alphabet[next() % sizeof alphabet];
+      if (longLines && c == '\n' && next() % 64 != 0) c = 'a';
+    }
     for (const TemplateParts& parts : templates) {
       SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
                    parts.suffix + "'");
       ASSERT_EQ(CutBlock(block, parts), CutLineByLine(block, parts));
+    }
+  }
+}
+
+TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
+  const char alphabet[] = {'a', 'b', 'c', '\r', '\n', 'a', 'b', 'x'};
+  const NeedleProbe probes[] = {
+      {true, 'a', 'b', 1}, {true, 'b', 'b', 0}, {true, 'a', 'c', 63}, {false, 0, 0, 0}};
+  std::uint64_t state = 777;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const BuildMasksFunction fastest = ChooseMaskBuilder();
+  const BuildMasksFunction portable = PortableMaskBuilder();
+  for (int round = 0; round < 200; ++round) {
+    std::string buffer(next() % 1000 + 128, ' ');
+    for (char& c : buffer) c = alphabet[next() % sizeof alphabet];
+    // The builders may read 128 bytes past the block: those bytes must change nothing.
+    const std::string_view block(buffer.data(), buffer.size() - 128);
+    const std::size_t windows = (block.size() + kMaskWindow - 1) / kMaskWindow;
+    for (const NeedleProbe& prefix : probes) {
+      const NeedleProbe& suffix = probes[next() % std::size(probes)];
+      std::vector<WindowMasks> expected(windows);
+      std::vector<WindowMasks> got(windows);
+      portable(block, 0, windows, prefix, suffix, expected.data());
+      fastest(block, 0, windows, prefix, suffix, got.data());
+      for (std::size_t w = 0; w < windows; ++w) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", window " + std::to_string(w));
+        EXPECT_EQ(got[w].lineFeed, expected[w].lineFeed);
+        EXPECT_EQ(got[w].loneCarriageReturn, expected[w].loneCarriageReturn);
+        EXPECT_EQ(got[w].prefix, expected[w].prefix);
+        EXPECT_EQ(got[w].suffix, expected[w].suffix);
+      }
     }
   }
 }
