@@ -104,6 +104,19 @@ inline std::size_t FirstMark(std::uint64_t here, std::uint64_t next, std::uint64
   return 2 * kMaskWindow + TrailingZeros(after);
 }
 
+// FirstMark for the line's end, which lies in the first window about as often as not: without a
+// branch that would be mispredicted that often. A top bit set in each word keeps every count of
+// trailing zeros below 64, so that no count meets an empty word; no end that near then gives
+// kFastReach, as an end at the last place would, and both lines are cut alone.
+inline std::size_t FirstMarkWithoutBranch(std::uint64_t here, std::uint64_t next,
+                                          std::uint64_t after) {
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  const std::size_t inAfter = 2 * kMaskWindow + TrailingZeros(after | kTop);
+  const std::size_t inNext = kMaskWindow + TrailingZeros(next | kTop);
+  const std::size_t inHere = TrailingZeros(here | kTop);
+  return here != 0 ? inHere : next != 0 ? inNext : inAfter;
+}
+
 // The first mark of `Field` at or after `from`, looked for as FirstMark does.
 template <std::uint64_t WindowMasks::*Field>
 std::size_t NextMark(const WindowMasks* masks, std::size_t firstWindow, std::size_t from) {
@@ -201,7 +214,7 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
     const std::uint64_t fromStart = ~std::uint64_t{0} << (lineStart % kMaskWindow);
     const std::size_t base = window * kMaskWindow;
     const std::size_t endOffset =
-        FirstMark(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
+        FirstMarkWithoutBranch(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
     const std::size_t lineEnd = base + endOffset;
     const std::size_t prefixAt =
         base + FirstMark(at[0].prefix & fromStart, at[1].prefix, at[2].prefix);
