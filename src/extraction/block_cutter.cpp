@@ -91,6 +91,12 @@ constexpr std::size_t kLookAhead = 5;
 // How far into its first window and the two after it a line may end and still be cut fast.
 constexpr std::size_t kFastReach = 3 * kMaskWindow - 1;
 
+// `ifTrue` or `ifFalse` by arithmetic, which a compiler does not turn back into a branch: for a
+// choice that goes either way as often, as whether a line holds the suffix.
+inline std::size_t Select(bool condition, std::size_t ifTrue, std::size_t ifFalse) {
+  return ifFalse ^ ((ifTrue ^ ifFalse) & (std::size_t{0} - condition));
+}
+
 inline std::size_t TrailingZeros(std::uint64_t word) {
   return static_cast<unsigned>(std::countr_zero(word));
 }
@@ -239,8 +245,9 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
       written = after;
       continue;
     }
-    const std::size_t end = lineEnd - (data[lineEnd - 1] == '\r' && lineEnd > lineStart);
-    const std::size_t cutEnd = hasSuffix ? suffixAt : end;
+    // An empty line has no CR to drop: it looks at its own line feed, which is no CR either.
+    const std::size_t end = lineEnd - (data[lineEnd - (lineEnd > lineStart)] == '\r');
+    const std::size_t cutEnd = Select(hasSuffix, suffixAt, end);
     const std::size_t length = cutEnd - cutStart;
     // Nearly every cut fits a fixed copy of 64 bytes, which may overwrite a little past it.
     std::memcpy(written, data + cutStart, 64);
