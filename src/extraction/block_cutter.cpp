@@ -224,20 +224,23 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
     const std::size_t lineEnd = base + endOffset;
     const std::size_t prefixAt =
         base + FirstMark(at[0].prefix & fromStart, at[1].prefix, at[2].prefix);
-    // Compared even when there is no candidate, at a place that can be read, so that nothing
-    // branches on it.
+    // Compared even when there is no candidate, so that nothing branches on it: the place then
+    // lies no more than three windows past the start of the line's window, and the 16 bytes
+    // compared there are within kReadPast of the block's end.
     const bool prefixCandidate = prefixAt < lineEnd;
     const bool hasPrefix = prefixCandidate & (prefixAt + prefix.length() <= lineEnd) &
-                           prefix.MatchesAt(data + std::min(prefixAt, lineEnd));
+                           prefix.MatchesAt(data + prefixAt);
     const std::size_t cutStart = hasPrefix ? prefixAt + prefix.length() : lineStart;
     // Looked for from the line's start, which does not wait for the prefix, and again from the
     // cut's start only where a candidate lies before it.
     std::size_t suffixAt = base + FirstMark(at[0].suffix & fromStart, at[1].suffix, at[2].suffix);
-    if (suffixAt < cutStart)
-      suffixAt = NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart);
+    if (suffixAt < cutStart) {
+      // No further than the line's end, to be compared where the first search could look.
+      suffixAt = std::min(NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart), lineEnd);
+    }
     const bool suffixCandidate = suffixAt < lineEnd;
     const bool hasSuffix = suffixCandidate & (suffixAt + suffix.length() <= lineEnd) &
-                           suffix.MatchesAt(data + std::min(suffixAt, lineEnd));
+                           suffix.MatchesAt(data + suffixAt);
     if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
         (suffixCandidate != hasSuffix)) {
       char* after = written;  // kept apart, so that `written` can stay in a register
