@@ -137,18 +137,17 @@ std::size_t NextMark(const WindowMasks* masks, std::size_t firstWindow, std::siz
 // needle that is never found never compares equal.
 class ShortNeedle {
  public:
-  ShortNeedle(std::string_view bytes, const char (&padded)[16], bool findable)
+  // `padded` holds the needle's first 16 bytes, and `wordMask` which bytes of its two words are
+  // the needle's.
+  ShortNeedle(std::string_view bytes, const char (&padded)[16],
+              [[maybe_unused]] const std::uint64_t (&wordMask)[2], bool findable)
       : length_(bytes.size()) {
 #if VOT_SSE2
     bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
     wanted_ = !findable ? 0x10000u : (1u << length_) - 1;
 #else
     std::memcpy(words_, padded, sizeof words_);
-    const std::uint64_t all = ~std::uint64_t{0};
-    masks_[0] = !findable ? 0 : length_ >= 8 ? all : (std::uint64_t{1} << (8 * length_)) - 1;
-    masks_[1] = length_ >= 16  ? all
-                : length_ <= 8 ? 0
-                               : (std::uint64_t{1} << (8 * (length_ - 8))) - 1;
+    std::memcpy(masks_, wordMask, sizeof masks_);
     findable_ = findable;
 #endif
   }
@@ -175,7 +174,7 @@ class ShortNeedle {
   unsigned wanted_;  // the compare's bits that must be set: one per byte of the needle
 #else
   std::uint64_t words_[2];
-  std::uint64_t masks_[2];  // which bytes of those words are the needle's
+  std::uint64_t masks_[2];
   bool findable_;
 #endif
 };
@@ -191,8 +190,8 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   const char* data = block.data();
   const std::size_t size = block.size();
   const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
-  const ShortNeedle prefix(prefix_.bytes, prefix_.padded, prefix_.probe.findable);
-  const ShortNeedle suffix(suffix_.bytes, suffix_.padded, suffix_.probe.findable);
+  const ShortNeedle prefix(prefix_.bytes, prefix_.padded, prefix_.wordMask, prefix_.probe.findable);
+  const ShortNeedle suffix(suffix_.bytes, suffix_.padded, suffix_.wordMask, suffix_.probe.findable);
   char* written = out;
 
   WindowMasks masks[kWindowsAtOnce + kLookAhead];
