@@ -251,9 +251,11 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
     const std::size_t end = lineEnd - (data[lineEnd - (lineEnd > lineStart)] == '\r');
     const std::size_t cutEnd = Select(hasSuffix, suffixAt, end);
     const std::size_t length = cutEnd - cutStart;
-    // Nearly every cut fits a fixed copy of 64 bytes, which may overwrite a little past it.
+    // Nearly every cut fits one or two fixed copies of 64 bytes, which may overwrite up to
+    // kWritePast bytes past it.
     std::memcpy(written, data + cutStart, 64);
-    if (length > 64) std::memcpy(written + 64, data + cutStart + 64, length - 64);
+    if (length > 64) std::memcpy(written + 64, data + cutStart + 64, 64);
+    if (length > 128) std::memcpy(written + 128, data + cutStart + 128, length - 128);
     written += length;
     std::memcpy(written, kLineEnd.data(), kLineEnd.size());
     written += kLineEnd.size();
