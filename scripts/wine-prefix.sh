@@ -16,21 +16,38 @@ if [ "${2:-}" = stop ]; then
   exit 0
 fi
 
-if [ ! -f "$WINEPREFIX/.vot-ready" ]; then
+# Makes the prefix; false, with the failing step's output in $log, when a step fails.
+make_prefix() {
   rm -rf "$WINEPREFIX"
   # Without a display, so that making the prefix shows no window.
-  DISPLAY= wineboot -i >/dev/null 2>&1
+  DISPLAY= wineboot -i >"$log" 2>&1 || return 1
   # A crash ends the program instead of opening the debugger's dialog, which would wait forever.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
-    /d '' /f >/dev/null 2>&1
+    /d '' /f >"$log" 2>&1 || return 1
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ \
-    /d 1 /f >/dev/null 2>&1
+    /d 1 /f >"$log" 2>&1 || return 1
   # A fresh prefix has no fonts of its own; without these "MS Sans Serif" falls back to another.
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>"$log" || return 1
   # Its desktop process began without a display; the next one starts with the caller's.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   touch "$WINEPREFIX/.vot-ready"
+}
+
+if [ ! -f "$WINEPREFIX/.vot-ready" ]; then
+  # Making a prefix has failed once on a busy machine, leaving half a prefix and no word of why:
+  # it is made again from nothing, and each failure shows what its step printed.
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  for attempt in 1 2 3; do
+    make_prefix && break
+    echo "wine prefix $WINEPREFIX: attempt $attempt failed:" >&2
+    tail -n 20 "$log" >&2
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    if [ "$attempt" -eq 3 ]; then exit 1; fi
+    sleep 2
+  done
 fi
 
 # One server for every test, started here rather than by the first test: a server started inside
