@@ -88,8 +88,9 @@ namespace {
 // Windows past the one a line starts in whose masks its fast cut may read: its end is looked for in
 // the next two, its cut may start as far as the third, and the suffix is looked for two past that.
 constexpr std::size_t kLookAhead = 5;
-// How far into its first window and the two after it a line may end and still be cut fast.
-constexpr std::size_t kFastReach = 3 * kMaskWindow - 1;
+// What FirstMark gives for a mark beyond a line's first window and the two after it: a line that
+// ends there is cut alone.
+constexpr std::size_t kFastReach = 3 * kMaskWindow;
 
 // `ifTrue` or `ifFalse` by arithmetic, which a compiler does not turn back into a branch: for a
 // choice that goes either way as often, as whether a line holds the suffix.
@@ -103,24 +104,11 @@ inline std::size_t TrailingZeros(std::uint64_t word) {
 
 // The first mark at or after a line's start, as an offset from the start of the line's window:
 // `here` holds the marks of that window from the line's start on, `next` and `after` those of the
-// two windows after it. kFastReach or more when there is none that near.
+// two windows after it. kFastReach when there is none that near.
 inline std::size_t FirstMark(std::uint64_t here, std::uint64_t next, std::uint64_t after) {
   if (here != 0) return TrailingZeros(here);
   if (next != 0) return kMaskWindow + TrailingZeros(next);
   return 2 * kMaskWindow + TrailingZeros(after);
-}
-
-// FirstMark for the line's end, which lies in the first window about as often as not: without a
-// branch that would be mispredicted that often. A top bit set in each word keeps every count of
-// trailing zeros below 64, so that no count meets an empty word; no end that near then gives
-// kFastReach, as an end at the last place would, and both lines are cut alone.
-inline std::size_t FirstMarkWithoutBranch(std::uint64_t here, std::uint64_t next,
-                                          std::uint64_t after) {
-  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  const std::size_t inAfter = 2 * kMaskWindow + TrailingZeros(after | kTop);
-  const std::size_t inNext = kMaskWindow + TrailingZeros(next | kTop);
-  const std::size_t inHere = TrailingZeros(here | kTop);
-  return here != 0 ? inHere : next != 0 ? inNext : inAfter;
 }
 
 // The first mark of `Field` at or after `from`, looked for as FirstMark does.
@@ -219,7 +207,7 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
     const std::uint64_t fromStart = ~std::uint64_t{0} << (lineStart % kMaskWindow);
     const std::size_t base = window * kMaskWindow;
     const std::size_t endOffset =
-        FirstMarkWithoutBranch(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
+        FirstMark(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
     const std::size_t lineEnd = base + endOffset;
     const std::size_t prefixAt =
         base + FirstMark(at[0].prefix & fromStart, at[1].prefix, at[2].prefix);
