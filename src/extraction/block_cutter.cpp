@@ -171,8 +171,8 @@ class ShortNeedle {
 
 // Each line's end, first prefix candidate and first suffix candidate are read off the masks of the
 // window it starts in and the two after it. A line whose candidates are true ones, nearly every
-// line, is then cut with no further search and one copy of a fixed size. Any other line is cut
-// alone: one longer than those windows reach, one whose first candidate is false, and one that
+// line, is then cut with no further search and one or two copies of a fixed size. Any other line is
+// cut alone: one longer than those windows reach, one whose first candidate is false, and one that
 // holds a CR other than its line end, which the masks mark as a candidate of both needles.
 std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   const char* data = block.data();
