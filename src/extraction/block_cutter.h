@@ -1,8 +1,9 @@
 // Cuts a block of whole lines at once. Line ends and candidate places of the prefix and of the
 // suffix are found for 64 bytes at a time as bit masks, and each line is then cut from the few
-// places its masks mark; only a line that holds a CR other than its line end (or that makes the
-// candidates cost more than the line is long) is cut by the rule itself, after its CRs are dropped.
-// The same bytes come out as from splitting the lines and applying TrimLine to each.
+// places its masks mark. A line those places do not settle (one that holds a CR other than its
+// line end, that runs far past its first windows, or whose candidates cost more than the line is
+// long) is cut by the rule itself, after its CRs are dropped. The same bytes come out as from
+// splitting the lines and applying TrimLine to each.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@ class BlockCutter {
 
   // Writes the cut of every line in `block`, each followed by CR LF, to `out`, and returns how many
   // bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more may be
-  // overwritten. Every line ends in LF except perhaps the
-  // last, which the block's end then ends. The block holds no byte 26.
+  // overwritten. Every line ends in LF except perhaps the last, which the block's end then ends.
+  // The block holds no byte 26.
   std::size_t Cut(std::string_view block, char* out);
 
  private:
