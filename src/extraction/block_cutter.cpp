@@ -302,11 +302,7 @@ std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
   auto endLine = [&](std::size_t lineEnd) {
     std::string_view cut;
     if (byRule) {
-      compacted_.clear();
-      for (const char* at = data + lineStart; at != data + lineEnd; ++at) {
-        if (*at != '\r') compacted_.push_back(*at);
-      }
-      cut = TrimLine(compacted_, parts_);
+      cut = CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
     } else {
       std::size_t end = lineEnd;
       if (end > lineStart && data[end - 1] == '\r') --end;
