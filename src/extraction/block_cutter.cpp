@@ -120,25 +120,21 @@ std::size_t NextMark(const WindowMasks* masks, std::size_t firstWindow, std::siz
   return window * kMaskWindow + FirstMark(at[0].*Field & fromStart, at[1].*Field, at[2].*Field);
 }
 
+}  // namespace
+
 // A needle of up to 16 bytes compared to the bytes at a place in one vector compare, with the
 // needle held in a register for the whole block; the block may be read that far past its end. A
-// needle that is never found never compares equal.
-class ShortNeedle {
+// needle that is never found never compares equal. Without vectors, the compare of two words.
+class BlockCutter::ShortNeedle {
  public:
-  // `padded` holds the needle's first 16 bytes, and `wordMask` which bytes of its two words are
-  // the needle's.
-  ShortNeedle(std::string_view bytes, const char (&padded)[16],
-              [[maybe_unused]] const std::uint64_t (&wordMask)[2], bool findable)
-      : length_(bytes.size()) {
 #if VOT_SSE2
-    bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
-    wanted_ = !findable ? 0x10000u : (1u << length_) - 1;
+  explicit ShortNeedle(const Needle& needle)
+      : length_(needle.bytes.size()),
+        bytes_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(needle.padded))),
+        wanted_(!needle.probe.findable ? 0x10000u : (1u << length_) - 1) {}
 #else
-    std::memcpy(words_, padded, sizeof words_);
-    std::memcpy(masks_, wordMask, sizeof masks_);
-    findable_ = findable;
+  explicit ShortNeedle(const Needle& needle) : length_(needle.bytes.size()), needle_(needle) {}
 #endif
-  }
 
   std::size_t length() const { return length_; }
 
@@ -148,10 +144,7 @@ class ShortNeedle {
     const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes_)));
     return (equal & wanted_) == wanted_;
 #else
-    std::uint64_t text[2];
-    std::memcpy(text, at, sizeof text);
-    return findable_ &
-           ((((text[0] ^ words_[0]) & masks_[0]) | ((text[1] ^ words_[1]) & masks_[1])) == 0);
+    return needle_.probe.findable & Matches(needle_, at);
 #endif
   }
 
@@ -161,13 +154,9 @@ class ShortNeedle {
   __m128i bytes_;
   unsigned wanted_;  // the compare's bits that must be set: one per byte of the needle
 #else
-  std::uint64_t words_[2];
-  std::uint64_t masks_[2];
-  bool findable_;
+  const Needle& needle_;
 #endif
 };
-
-}  // namespace
 
 // Each line's end, first prefix candidate and first suffix candidate are read off the masks of the
 // window it starts in and the two after it. A line whose candidates are true ones, nearly every
@@ -178,8 +167,8 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
   const char* data = block.data();
   const std::size_t size = block.size();
   const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
-  const ShortNeedle prefix(prefix_.bytes, prefix_.padded, prefix_.wordMask, prefix_.probe.findable);
-  const ShortNeedle suffix(suffix_.bytes, suffix_.padded, suffix_.wordMask, suffix_.probe.findable);
+  const ShortNeedle prefix(prefix_);
+  const ShortNeedle suffix(suffix_);
   char* written = out;
 
   WindowMasks masks[kWindowsAtOnce + kLookAhead];

@@ -38,6 +38,7 @@ class BlockCutter {
     std::uint64_t wordMask[2] = {};  // which bytes of those words are the needle's
     NeedleProbe probe;
   };
+  class ShortNeedle;
   static Needle NeedleFor(std::string_view bytes);
   std::size_t CutShortLines(std::string_view block, char* out);
   std::size_t CutLineAlone(std::string_view block, std::size_t lineStart, char*& written);
