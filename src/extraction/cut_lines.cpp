@@ -195,7 +195,7 @@ class Reader {
         want =
             static_cast<std::size_t>(std::min<unsigned long long>(want, *input_.length - offset_));
       }
-      std::size_t got = input_.read(at + filled, want);
+      std::size_t got = ReadSome(at + filled, want);
       if (got == 0) {
         if (input_.length) Shrank();
         ended_ = true;
@@ -216,6 +216,16 @@ class Reader {
     }
     Publish();
     return filled;
+  }
+
+  std::size_t ReadSome(char* at, std::size_t size) {
+    if (!input_.readWithin) return input_.read(at, size);
+    for (;;) {
+      if (std::optional<std::size_t> got = input_.readWithin(at, size, kProgressInterval / 2)) {
+        return *got;
+      }
+      sink_.Waiting();
+    }
   }
 
   // Cuts the line whose first `first` bytes are in the line buffer and which begins at `offset`
@@ -314,6 +324,16 @@ class InlineRun {
     return slot_;
   }
   bool Stopping() const { return false; }
+  // The reader waits for its input: the caller is still asked how it goes, and may stop the run.
+  void Waiting() {
+    if (!report_.progress) return;
+    try {
+      report_.progress(reader_->tracker().LastLine());
+    } catch (...) {
+      failedHere_ = true;
+      throw;
+    }
+  }
   void Submit(Slot& slot) {
     try {
       if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
@@ -365,6 +385,10 @@ class SlotQueue {
   bool Stopping() {
     std::lock_guard lock(mutex_);
     return stopped_;
+  }
+  // The reader waits for its input: a writer that has given up ends it.
+  void Waiting() {
+    if (Stopping()) throw ReaderStopped{};
   }
   void ReaderFinished(std::exception_ptr error) {
     {

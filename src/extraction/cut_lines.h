@@ -6,6 +6,7 @@
 // for a block in an input that cannot be read twice, which is held whole.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -26,6 +27,12 @@ struct CutInput {
   // The length counted when the input was opened. Reading stops there, and an input that ends
   // sooner has shrunk (IoError 100). Empty: read up to the end.
   std::optional<unsigned long long> length;
+  // Unless empty, read with in place of `read`: as `read`, but nothing when no byte, nor the end,
+  // came within `limit`. Given for an input that may keep a read waiting for good, such as a pipe
+  // whose writer has stalled, so that the run can still be stopped meanwhile.
+  std::function<std::optional<std::size_t>(char* buffer, std::size_t size,
+                                           std::chrono::milliseconds limit)>
+      readWithin;
 };
 
 // What the caller hears of the run, on its own thread.

@@ -1,6 +1,7 @@
 #include "extraction/search_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -72,6 +73,11 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     if (canReadTwice) {
       source.readAgain = [&input](unsigned long long offset, char* buffer, std::size_t size) {
         return input.ReadAt(offset, buffer, size);
+      };
+    } else {
+      source.readWithin = [&input](char* buffer, std::size_t size,
+                                   std::chrono::milliseconds limit) {
+        return input.ReadWithin(buffer, size, limit);
       };
     }
   }

@@ -3,6 +3,7 @@
 // writes to reads as empty instead of waiting for a writer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ class InputFile {
   std::size_t Read(char* buffer, std::size_t size);
   // Up to `size` bytes from `offset`, leaving the reading position alone; safe on several threads.
   std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
+  // As Read, but nothing when not one byte, nor the end, came within `limit`: a pipe whose writer
+  // has stalled then keeps its reader waiting no longer. A disk file never waits.
+  std::optional<std::size_t> ReadWithin(char* buffer, std::size_t size,
+                                        std::chrono::milliseconds limit);
   // The length of a regular file as it is now, which it can be read up to at any offset; nothing
   // for a pipe, a terminal or a device.
   std::optional<unsigned long long> Length() const;

@@ -12,9 +12,12 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +262,50 @@ TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
   EXPECT_EQ(FirstDifference(ReadFile(PathOf("out.txt")),
                             Repeat('n', 3 * kMiB) + "\r\n" + afterPrefix + "\r\nt\r\n"),
             "");
+}
+
+// Says to go on a few times, then to stop: the run must still be asking while it waits.
+class StopAfterAFewCalls : public RunProgress {
+ public:
+  bool KeepGoing() override { return ++calls < 4; }
+  int calls = 0;
+};
+
+TEST_F(SearchRunShapesTest, ARunWaitingOnAStalledPipeCanBeStopped) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (unsigned processors : {1u, 2u, 0u}) {
+    SCOPED_TRACE(processors == 0 ? "all processors" : std::to_string(processors) + " processor(s)");
+    ProcessorLimit limit(processors);
+    // A writer that brings one line, then neither writes nor closes until it is told to.
+    const int fd = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "C:\\data\\a.txt\r\n", 15), 15);
+    std::mutex mutex;
+    std::condition_variable runEnded;
+    bool ended = false;
+    bool gaveUpWaiting = false;
+    // A run that cannot be stopped ends only when the writer goes; then the test fails, not hangs.
+    std::thread writer([&] {
+      std::unique_lock lock(mutex);
+      gaveUpWaiting = !runEnded.wait_for(lock, std::chrono::seconds(20), [&] { return ended; });
+      ::close(fd);
+    });
+    WriteFile(PathOf("out.txt"), "kept\r\n");
+    SearchSettings settings = Settings("C:\\data\\/*\\.txt");
+    settings.inputPath = fifo;
+    StopAfterAFewCalls progress;
+    const RunOutcome outcome = RunSearch(settings, messages_, status_, shell_, progress);
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    runEnded.notify_one();
+    writer.join();
+    EXPECT_EQ(outcome, RunOutcome::kStopped);
+    EXPECT_FALSE(gaveUpWaiting);
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
+  }
 }
 #endif  // _WIN32
 

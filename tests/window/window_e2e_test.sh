@@ -3,7 +3,8 @@
 # typed into the template field and a click on Search give the expected result file next to the
 # program; then, during a search of a pipe that is fed slowly, the status line shows the line being
 # read, a second click and key presses given meanwhile start no second search, and Escape stops a
-# search, leaving the result as it was and the status line empty.
+# search, leaving the result as it was and the status line empty, even while its pipe's writer
+# has stalled.
 # Usage: window_e2e_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -199,3 +200,32 @@ if ! cmp -s "$work/out-before" "$work/out.txt"; then
   exit 1
 fi
 echo "PASS: Escape stopped the search, with out.txt as it was and the status line empty"
+
+# A writer that brings one line, then holds the pipe open and writes nothing more.
+cp "$work/out.txt" "$work/out-before"
+rm -f "$work/stop"
+(
+  printf 'C:\\data\\stalled.txt\r\n'
+  while [ ! -e "$work/stop" ]; do sleep 0.1; done
+) >"$work/input.fifo" &
+feeder_pid=$!
+xdotool mousemove --window "$window" 249 131 click 1
+if ! wait_for 20 shows_another_text "$work/finished.ppm"; then
+  echo "FAIL: the status line did not change while the search of the stalled pipe was reading"
+  exit 1
+fi
+xdotool key --clearmodifiers Escape
+stopped=yes
+wait_for 20 status_is_empty || stopped=no
+touch "$work/stop"
+wait "$feeder_pid" || true
+feeder_pid=
+if [ "$stopped" = no ]; then
+  echo "FAIL: Escape did not stop the search while its pipe's writer had stalled"
+  exit 1
+fi
+if ! cmp -s "$work/out-before" "$work/out.txt"; then
+  echo "FAIL: Escape left out.txt changed after the stalled pipe"
+  exit 1
+fi
+echo "PASS: Escape stopped the search of a stalled pipe, with out.txt as it was"

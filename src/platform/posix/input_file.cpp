@@ -18,6 +18,18 @@ namespace {
 // the run, short enough that a pipe nobody writes to reads as empty without the run seeming stuck.
 constexpr int kPipeWriterWaitMs = 40;
 
+// How long a read of a pipe waits in poll before it reads again, which also finds a writer gone
+// that poll did not tell of.
+constexpr std::chrono::milliseconds kPipeReadSlice{100};
+
+// The next bytes, 0 at the end, or nothing when a pipe has a writer but no bytes yet.
+std::optional<std::size_t> ReadNow(int fd, char* buffer, std::size_t size) {
+  ssize_t got = RetryInterrupted([&] { return ::read(fd, buffer, size); });
+  if (got >= 0) return static_cast<std::size_t>(got);
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+  throw IoErrorFromErrno(errno);
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) {
@@ -36,11 +48,14 @@ InputFile::InputFile(const std::string& path) {
     throw IoErrorFromErrno(EISDIR);
   }
   if (S_ISFIFO(info.st_mode)) {
-    // Once blocking again, a read finds the end of the input at once when no writer is there.
+    // A pipe stays non-blocking, so that a read tells a writer that is there but brings nothing
+    // (it would wait) from no writer at all (the end of the input). Waiting is left to poll, which
+    // Linux never wakes for a pipe that had no writer since it was opened.
     pollfd waitFor{fd_, POLLIN, 0};
     RetryInterrupted([&] { return ::poll(&waitFor, 1, kPipeWriterWaitMs); });
+  } else if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
+    ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   }
-  if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -49,9 +64,9 @@ InputFile::~InputFile() {
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
-  ssize_t got = RetryInterrupted([&] { return ::read(fd_, buffer, size); });
-  if (got < 0) throw IoErrorFromErrno(errno);
-  return static_cast<std::size_t>(got);
+  for (;;) {
+    if (std::optional<std::size_t> got = ReadWithin(buffer, size, kPipeReadSlice)) return *got;
+  }
 }
 
 std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size_t size) {
@@ -59,6 +74,17 @@ std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size
       RetryInterrupted([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
   if (got < 0) throw IoErrorFromErrno(errno);
   return static_cast<std::size_t>(got);
+}
+
+std::optional<std::size_t> InputFile::ReadWithin(char* buffer, std::size_t size,
+                                                 std::chrono::milliseconds limit) {
+  if (std::optional<std::size_t> got = ReadNow(fd_, buffer, size)) return got;
+  // Whatever poll says, the read after it tells: poll is never woken by a pipe that has had no
+  // writer since it was opened, which reads as its end, and may wake with nothing to read.
+  pollfd waitFor{fd_, POLLIN, 0};
+  const int timeout = static_cast<int>(limit.count());
+  RetryInterrupted([&] { return ::poll(&waitFor, 1, timeout); });
+  return ReadNow(fd_, buffer, size);
 }
 
 std::optional<unsigned long long> InputFile::Length() const {

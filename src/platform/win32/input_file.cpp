@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/win32/system_error_codes.h"
 
@@ -57,6 +58,24 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
 
 std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size_t size) {
   return ReadFrom(HandleOf(fd_), offset, buffer, size);
+}
+
+std::optional<std::size_t> InputFile::ReadWithin(char* buffer, std::size_t size,
+                                                 std::chrono::milliseconds limit) {
+  const HANDLE file = HandleOf(fd_);
+  if (::GetFileType(file) != FILE_TYPE_PIPE) return Read(buffer, size);
+  // A pipe tells how many bytes wait in it, not when more arrive, so it is asked again and again.
+  constexpr DWORD kAskEveryMs = 5;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    DWORD waiting = 0;
+    // A pipe whose writer has gone fails here, and then reads at once as its end.
+    if (!::PeekNamedPipe(file, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0) {
+      return Read(buffer, size);
+    }
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    ::Sleep(kAskEveryMs);
+  }
 }
 
 std::optional<unsigned long long> InputFile::Length() const {
