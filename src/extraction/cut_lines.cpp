@@ -293,12 +293,21 @@ void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report) {
   }
 }
 
-void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report) {
-  try {
-    result.Write(std::string_view(slot.output.get(), slot.outputSize));
-  } catch (...) {
-    if (report.writeFailed) report.writeFailed();
-    throw;
+// Calls `waiting` whenever the result, a pipe whose reader has stalled, takes nothing for a
+// while: the caller is still asked how it goes, and may stop the run.
+template <typename Waiting>
+void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report,
+                  const Waiting& waiting) {
+  std::string_view rest(slot.output.get(), slot.outputSize);
+  for (;;) {
+    try {
+      rest.remove_prefix(result.WriteWithin(rest, kProgressInterval / 2));
+    } catch (...) {
+      if (report.writeFailed) report.writeFailed();
+      throw;
+    }
+    if (rest.empty()) return;
+    waiting();
   }
 }
 
@@ -326,9 +335,8 @@ class InlineRun {
   bool Stopping() const { return false; }
   // The reader waits for its input: the caller is still asked how it goes, and may stop the run.
   void Waiting() {
-    if (!report_.progress) return;
     try {
-      report_.progress(reader_->tracker().LastLine());
+      Ask();
     } catch (...) {
       failedHere_ = true;
       throw;
@@ -337,8 +345,8 @@ class InlineRun {
   void Submit(Slot& slot) {
     try {
       if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
-      WriteChecked(result_, slot, report_);
-      if (report_.progress) report_.progress(reader_->tracker().LastLine());
+      WriteChecked(result_, slot, report_, [this] { Ask(); });
+      Ask();
     } catch (...) {
       failedHere_ = true;
       throw;
@@ -346,6 +354,10 @@ class InlineRun {
   }
 
  private:
+  void Ask() {
+    if (report_.progress) report_.progress(reader_->tracker().LastLine());
+  }
+
   Slot slot_;
   BlockCutter cutter_;
   platform::ResultFile& result_;
@@ -569,7 +581,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     }
     if (slot == nullptr) break;
     if (slot->error) std::rethrow_exception(slot->error);
-    WriteChecked(result, *slot, report);
+    WriteChecked(result, *slot, report, tick);
     queue.Written();
     tick();
   }

@@ -18,11 +18,11 @@
 //  - Whoever may write the target at all may rewrite it: the first thing opening does is open the
 //    target for writing without emptying it, and a refusal is the run's failure to open.
 // An append remembers the length the file had when it first wrote to it, and cuts it back to that
-// length. A device, pipe or
-// similar target has no content to keep; a pipe with no reader on its other end is refused rather
-// than waited for.
+// length. A device, pipe or similar target has no content to keep; a pipe with no reader on its
+// other end is refused rather than waited for.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -44,6 +44,9 @@ class ResultFile {
   ResultFile& operator=(const ResultFile&) = delete;
 
   void Write(std::string_view bytes);
+  // As Write, but returns once a pipe's reader has taken nothing for `limit`: how many of the
+  // bytes were written, the rest being left to a later write. A file takes them all.
+  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds limit);
   // Makes what was written the file's content, flushed and closed. When this throws, the former
   // state has been restored.
   void Commit();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "extraction/io_error.h"
 #include "extraction/search_run.h"
 #include "support/temp_folder.h"
 
@@ -271,40 +272,81 @@ class StopAfterAFewCalls : public RunProgress {
   int calls = 0;
 };
 
+// Holds one end of a pipe open, without using it, until the run has ended, or for 20 s at most: a
+// run that cannot be stopped then ends when the pipe goes, and the test fails rather than hangs.
+class StalledEnd {
+ public:
+  explicit StalledEnd(int fd)
+      : fd_(fd), thread_([this] {
+          std::unique_lock lock(mutex_);
+          gaveUp_ = !released_.wait_for(lock, std::chrono::seconds(20), [&] { return done_; });
+          ::close(fd_);
+        }) {}
+  ~StalledEnd() { Release(); }
+  StalledEnd(const StalledEnd&) = delete;
+  StalledEnd& operator=(const StalledEnd&) = delete;
+
+  // Whether the run had still not ended when the pipe went.
+  bool Release() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+      }
+      released_.notify_one();
+      thread_.join();
+    }
+    return gaveUp_;
+  }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  bool gaveUp_ = false;
+  std::thread thread_;
+};
+
 TEST_F(SearchRunShapesTest, ARunWaitingOnAStalledPipeCanBeStopped) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (unsigned processors : {1u, 2u, 0u}) {
-    SCOPED_TRACE(processors == 0 ? "all processors" : std::to_string(processors) + " processor(s)");
-    ProcessorLimit limit(processors);
-    // A writer that brings one line, then neither writes nor closes until it is told to.
-    const int fd = ::open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "C:\\data\\a.txt\r\n", 15), 15);
-    std::mutex mutex;
-    std::condition_variable runEnded;
-    bool ended = false;
-    bool gaveUpWaiting = false;
-    // A run that cannot be stopped ends only when the writer goes; then the test fails, not hangs.
-    std::thread writer([&] {
-      std::unique_lock lock(mutex);
-      gaveUpWaiting = !runEnded.wait_for(lock, std::chrono::seconds(20), [&] { return ended; });
-      ::close(fd);
-    });
-    WriteFile(PathOf("out.txt"), "kept\r\n");
-    SearchSettings settings = Settings("C:\\data\\/*\\.txt");
-    settings.inputPath = fifo;
-    StopAfterAFewCalls progress;
-    const RunOutcome outcome = RunSearch(settings, messages_, status_, shell_, progress);
-    {
-      std::lock_guard lock(mutex);
-      ended = true;
+  // Far more than a pipe holds, so that writing to a pipe nobody reads from comes to a stop.
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "C:\\data\\a.txt\r\n";
+  WriteFile(PathOf("in.txt"), lines);
+  for (bool stalledResult : {false, true}) {
+    for (unsigned processors : {1u, 2u, 0u}) {
+      SCOPED_TRACE(std::string(stalledResult ? "result" : "input") + " pipe, " +
+                   (processors == 0 ? "all" : std::to_string(processors)) + " processor(s)");
+      ProcessorLimit limit(processors);
+      SearchSettings settings = Settings("C:\\data\\/*\\.txt");
+      WriteFile(PathOf("out.txt"), "kept\r\n");
+      int fd = -1;
+      if (stalledResult) {
+        // A reader that never reads.
+        settings.resultPath = fifo;
+        fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+      } else {
+        // A writer that brings one line, then neither writes nor closes.
+        settings.inputPath = fifo;
+        fd = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, lines.data(), 15), 15);
+      }
+      StalledEnd stalled(fd);
+      StopAfterAFewCalls progress;
+      RunOutcome outcome = RunOutcome::kFinished;
+      try {
+        outcome = RunSearch(settings, messages_, status_, shell_, progress);
+      } catch (const IoError& error) {
+        ADD_FAILURE() << "failed with code " << error.code();
+      }
+      EXPECT_FALSE(stalled.Release());
+      EXPECT_EQ(outcome, RunOutcome::kStopped);
+      EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
     }
-    runEnded.notify_one();
-    writer.join();
-    EXPECT_EQ(outcome, RunOutcome::kStopped);
-    EXPECT_FALSE(gaveUpWaiting);
-    EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
   }
 }
 #endif  // _WIN32

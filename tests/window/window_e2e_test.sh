@@ -3,8 +3,8 @@
 # typed into the template field and a click on Search give the expected result file next to the
 # program; then, during a search of a pipe that is fed slowly, the status line shows the line being
 # read, a second click and key presses given meanwhile start no second search, and Escape stops a
-# search, leaving the result as it was and the status line empty, even while its pipe's writer
-# has stalled.
+# search, leaving the result as it was and the status line empty, even while its input pipe's
+# writer or its result pipe's reader has stalled.
 # Usage: window_e2e_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -201,6 +201,24 @@ if ! cmp -s "$work/out-before" "$work/out.txt"; then
 fi
 echo "PASS: Escape stopped the search, with out.txt as it was and the status line empty"
 
+# Starts a search whose pipe, held by the process $feeder_pid until "$work/stop" appears, stalls,
+# presses Escape once the status line shows it reading, and ends the stall. True when the status
+# line went empty, as after a stop; $1 says what stalled, for the failure message.
+escape_stops_stalled_search() {
+  xdotool mousemove --window "$window" 249 131 click 1
+  if ! wait_for 20 shows_another_text "$work/finished.ppm"; then
+    echo "FAIL: the status line did not change during the search with a stalled $1"
+    exit 1
+  fi
+  xdotool key --clearmodifiers Escape
+  local stopped=0
+  wait_for 20 status_is_empty || stopped=1
+  touch "$work/stop"
+  wait "$feeder_pid" || true
+  feeder_pid=
+  return "$stopped"
+}
+
 # A writer that brings one line, then holds the pipe open and writes nothing more.
 cp "$work/out.txt" "$work/out-before"
 rm -f "$work/stop"
@@ -209,19 +227,8 @@ rm -f "$work/stop"
   while [ ! -e "$work/stop" ]; do sleep 0.1; done
 ) >"$work/input.fifo" &
 feeder_pid=$!
-xdotool mousemove --window "$window" 249 131 click 1
-if ! wait_for 20 shows_another_text "$work/finished.ppm"; then
-  echo "FAIL: the status line did not change while the search of the stalled pipe was reading"
-  exit 1
-fi
-xdotool key --clearmodifiers Escape
-stopped=yes
-wait_for 20 status_is_empty || stopped=no
-touch "$work/stop"
-wait "$feeder_pid" || true
-feeder_pid=
-if [ "$stopped" = no ]; then
-  echo "FAIL: Escape did not stop the search while its pipe's writer had stalled"
+if ! escape_stops_stalled_search "input pipe"; then
+  echo "FAIL: Escape did not stop the search while its input pipe's writer had stalled"
   exit 1
 fi
 if ! cmp -s "$work/out-before" "$work/out.txt"; then
@@ -229,3 +236,20 @@ if ! cmp -s "$work/out-before" "$work/out.txt"; then
   exit 1
 fi
 echo "PASS: Escape stopped the search of a stalled pipe, with out.txt as it was"
+
+# A result pipe whose reader takes nothing: the search fills it, then waits on it.
+mkfifo "$work/out.fifo"
+for _ in $(seq 200000); do printf 'C:\\data\\n.txt\r\n'; done >"$work/many.txt"
+type_into 146 22 "$work/many.txt"
+type_into 146 54 "$work/out.fifo"
+rm -f "$work/stop"
+(
+  exec 3<>"$work/out.fifo"
+  while [ ! -e "$work/stop" ]; do sleep 0.1; done
+) &
+feeder_pid=$!
+if ! escape_stops_stalled_search "result pipe"; then
+  echo "FAIL: Escape did not stop the search while its result pipe's reader had stalled"
+  exit 1
+fi
+echo "PASS: Escape stopped the search writing to a stalled pipe"

@@ -1,6 +1,7 @@
 #include "platform/result_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -71,19 +72,31 @@ std::size_t ReadFully(int fd, unsigned long long offset, char* buffer, std::size
   return got;
 }
 
-// Returns 0, or the errno of the write that failed; `count` grows by every byte written, so that
-// it stays right when a write fails after others went through.
-int WriteAll(int fd, const char* bytes, std::size_t size, unsigned long long& count) {
-  while (size > 0) {
-    ssize_t n = RetryInterrupted([&] { return ::write(fd, bytes, size); });
-    if (n < 0) return errno;
+// Writes the front of `bytes` and drops it from there, all of it unless a full pipe has taken
+// nothing for `timeoutMs` (-1: however long it takes). Returns 0, or the errno of the write that
+// failed; `count` grows by every byte written, so that it stays right when a write fails after
+// others went through.
+int WriteFront(int fd, std::string_view& bytes, unsigned long long& count, int timeoutMs) {
+  while (!bytes.empty()) {
+    ssize_t n = RetryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      // A reader that has gone shows here too, and its write then fails.
+      pollfd waitFor{fd, POLLOUT, 0};
+      if (RetryInterrupted([&] { return ::poll(&waitFor, 1, timeoutMs); }) == 0) return 0;
+      continue;
+    }
     // A device that takes nothing and reports no error has no room left.
     if (n == 0) return ENOSPC;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
     count += static_cast<unsigned long long>(n);
   }
   return 0;
+}
+
+int WriteAll(int fd, const char* bytes, std::size_t size, unsigned long long& count) {
+  std::string_view rest(bytes, size);
+  return WriteFront(fd, rest, count, -1);
 }
 
 int WriteAllAt(int fd, const char* bytes, std::size_t size, unsigned long long offset) {
@@ -177,7 +190,8 @@ class ResultFile::Target {
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
 
-  void Write(std::string_view bytes) {
+  // How many of `bytes` were written before a pipe's reader had taken nothing for `timeoutMs`.
+  std::size_t Write(std::string_view bytes, int timeoutMs) {
     if (kind_ == Kind::kAppended && !appendStartKnown_) {
       // Where the first write lands, not the length at opening, is what is cut back to: someone
       // may have shortened the file meanwhile, and cutting back must not lengthen it again.
@@ -186,7 +200,9 @@ class ResultFile::Target {
       formerLength_ = static_cast<unsigned long long>(info.st_size);
       appendStartKnown_ = true;
     }
-    if (int error = WriteAll(fd_, bytes.data(), bytes.size(), written_); error != 0) Fail(error);
+    std::string_view rest = bytes;
+    if (int error = WriteFront(fd_, rest, written_, timeoutMs); error != 0) Fail(error);
+    return bytes.size() - rest.size();
   }
 
   void Commit() {
@@ -258,10 +274,13 @@ class ResultFile::Target {
       // Made by someone else meanwhile: open that one.
       fd_ = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
     }
-    // Writes wait for a slow reader like any other.
-    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw IoErrorFromErrno(errno);
+    // A pipe stays non-blocking, so that a reader that stops taking bytes keeps no write waiting
+    // for good; writes wait for it in poll instead. Anything else waits in its writes.
+    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0 && !S_ISFIFO(info.st_mode)) {
+      ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
     if (!S_ISREG(info.st_mode)) {
       kind_ = Kind::kUnkept;
     } else if (mode == ResultMode::kAppend) {
@@ -424,7 +443,11 @@ ResultFile::ResultFile(const std::string& path, ResultMode mode) {
 
 ResultFile::~ResultFile() = default;
 
-void ResultFile::Write(std::string_view bytes) { target_->Write(bytes); }
+void ResultFile::Write(std::string_view bytes) { target_->Write(bytes, -1); }
+
+std::size_t ResultFile::WriteWithin(std::string_view bytes, std::chrono::milliseconds limit) {
+  return target_->Write(bytes, static_cast<int>(limit.count()));
+}
 
 void ResultFile::Commit() { target_->Commit(); }
 

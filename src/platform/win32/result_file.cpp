@@ -417,6 +417,12 @@ ResultFile::~ResultFile() = default;
 
 void ResultFile::Write(std::string_view bytes) { target_->Write(bytes); }
 
+// A pipe given as a path is written like a file: its writes wait for the reader.
+std::size_t ResultFile::WriteWithin(std::string_view bytes, std::chrono::milliseconds) {
+  target_->Write(bytes);
+  return bytes.size();
+}
+
 void ResultFile::Commit() { target_->Commit(); }
 
 bool ResultFile::OverwritesInPlace() const { return target_->OverwritesInPlace(); }
