@@ -49,8 +49,7 @@ InputFile::InputFile(const std::string& path) {
   }
   if (S_ISFIFO(info.st_mode)) {
     // A pipe stays non-blocking, so that a read tells a writer that is there but brings nothing
-    // (it would wait) from no writer at all (the end of the input). Waiting is left to poll, which
-    // Linux never wakes for a pipe that had no writer since it was opened.
+    // (it would wait) from no writer at all (the end of the input). Reads wait in poll instead.
     pollfd waitFor{fd_, POLLIN, 0};
     RetryInterrupted([&] { return ::poll(&waitFor, 1, kPipeWriterWaitMs); });
   } else if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
