@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -56,7 +57,14 @@ std::vector<std::string> ChildrenOfThisProcess() {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
     std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = ReadFile(entry.path() / "stat");
+    // A process that ends between the listing and the read fails the read (ESRCH), which the
+    // stream reports by throwing: it is no child any more.
+    std::string stat;
+    try {
+      stat = ReadFile(entry.path() / "stat");
+    } catch (const std::ios_base::failure&) {
+      continue;
+    }
     // The command name in parentheses may hold anything; state and parent follow its last ')'.
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
