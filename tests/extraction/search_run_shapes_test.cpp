@@ -24,6 +24,7 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "support/silent_ports.h"
 #include "support/temp_folder.h"
 
 namespace extraction {
@@ -32,16 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-class NullStatusLine : public StatusLine {
- public:
-  void SetText(std::string_view) override {}
-};
-
-class NullShell : public Shell {
- public:
-  void Open(const std::string&) override {}
-};
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -131,8 +122,8 @@ class SearchRunShapesTest : public ::testing::Test {
 
   fs::path dir_;
   StatusMessages messages_;
-  NullStatusLine status_;
-  NullShell shell_;
+  support::SilentStatusLine status_;
+  support::SilentShell shell_;
 };
 
 std::string Repeat(char c, std::size_t count) { return std::string(count, c); }

@@ -26,6 +26,9 @@ constexpr unsigned long long kFormerBytesInMemory = 1ull << 20;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 // Restoring runs while an error is on its way and may not allocate, so it copies through the stack.
 constexpr std::size_t kRestoreChunk = std::size_t{64} << 10;
+// Written bytes are sent on to the disk this many at a time: small enough that waiting for one step
+// on a slow disk (a USB stick, a network share) keeps the caller waiting for a moment only.
+constexpr unsigned long long kWritebackStep = 1ull << 20;
 
 // A size limit and a vanished pipe reader would otherwise kill the program in the middle of a
 // write, leaving the result torn; ignored, they make the write fail (EFBIG, EPIPE) and roll back.
@@ -202,6 +205,7 @@ class ResultFile::Target {
     }
     std::string_view rest = bytes;
     if (int error = WriteFront(fd_, rest, written_, timeoutMs); error != 0) Fail(error);
+    KeepWritingBack();
     return bytes.size() - rest.size();
   }
 
@@ -289,6 +293,29 @@ class ResultFile::Target {
       KeepFormerBytes(path, info);
       kind_ = Kind::kInPlace;
     }
+  }
+
+  // Keeps the bytes written on their way to the disk, where Commit flushes: each step waits for
+  // the one before it to be on the disk, and starts the next. A run on a slow disk then goes at
+  // the disk's pace, step by step, asking its caller between the steps, rather than hurrying into
+  // memory and holding the caller up in the final flush for as long as the disk takes to take it
+  // all. A failure here shows in that flush.
+  void KeepWritingBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (kind_ == Kind::kCreated || kind_ == Kind::kUnkept) return;
+    if (written_ - writebackFrom_ < kWritebackStep) return;
+    const unsigned long long base = kind_ == Kind::kAppended ? formerLength_ : 0;
+    if (writebackFrom_ > waitedFrom_) {
+      ::sync_file_range(
+          fd_, static_cast<off_t>(base + waitedFrom_),
+          static_cast<off_t>(writebackFrom_ - waitedFrom_),
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      waitedFrom_ = writebackFrom_;
+    }
+    ::sync_file_range(fd_, static_cast<off_t>(base + writebackFrom_),
+                      static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+#endif
   }
 
   // Restores before reporting, so that the error leaves every file as it was.
@@ -423,6 +450,10 @@ class ResultFile::Target {
   int fd_ = -1;
   bool committed_ = false;
   unsigned long long written_ = 0;
+  // Of written_: where what is not yet on its way to the disk begins, and where what may not be on
+  // the disk yet begins.
+  unsigned long long writebackFrom_ = 0;
+  unsigned long long waitedFrom_ = 0;
   std::string createdPath_;
   std::string temporaryPath_;
   std::string stagedTarget_;
