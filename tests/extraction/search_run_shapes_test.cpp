@@ -24,8 +24,8 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
-#include "support/silent_ports.h"
 #include "support/temp_folder.h"
+#include "support/test_ports.h"
 
 namespace extraction {
 namespace {
@@ -256,13 +256,6 @@ TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
             "");
 }
 
-// Says to go on a few times, then to stop: the run must still be asking while it waits.
-class StopAfterAFewCalls : public RunProgress {
- public:
-  bool KeepGoing() override { return ++calls < 4; }
-  int calls = 0;
-};
-
 // Holds one end of a pipe open, without using it, until the run has ended, or for 20 s at most: a
 // run that cannot be stopped then ends when the pipe goes, and the test fails rather than hangs.
 class StalledEnd {
@@ -327,7 +320,8 @@ TEST_F(SearchRunShapesTest, ARunWaitingOnAStalledPipeCanBeStopped) {
         ASSERT_EQ(::write(fd, lines.data(), 15), 15);
       }
       StalledEnd stalled(fd);
-      StopAfterAFewCalls progress;
+      // Going on a few times, then stopping: the run must still be asking while it waits.
+      support::ScriptedProgress progress(3);
       RunOutcome outcome = RunOutcome::kFinished;
       try {
         outcome = RunSearch(settings, messages_, status_, shell_, progress);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/test_ports.h"
 
 namespace extraction {
 namespace {
@@ -259,16 +260,7 @@ TEST_F(SearchRunTest, ReadsAnInputThatCannotBeReadTwice) {
   EXPECT_EQ(ReadFile(PathOf("out.txt")), "a\r\nb\r\n");
 }
 
-// Answers the run's progress calls from a script: go on `callsBeforeStop` times, then stop.
-class ScriptedProgress : public RunProgress {
- public:
-  explicit ScriptedProgress(int callsBeforeStop) : callsBeforeStop_(callsBeforeStop) {}
-  bool KeepGoing() override { return calls++ < callsBeforeStop_; }
-  int calls = 0;
-
- private:
-  int callsBeforeStop_;
-};
+using support::ScriptedProgress;
 
 // An input that arrives slowly, so that the run is still reading when it is asked how it goes. A
 // run that stops closes the pipe early: the rest of the feed goes nowhere.

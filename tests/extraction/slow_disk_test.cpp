@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "extraction/search_run.h"
-#include "support/silent_ports.h"
 #include "support/temp_folder.h"
+#include "support/test_ports.h"
 
 namespace extraction {
 namespace {
@@ -56,16 +56,6 @@ std::optional<std::string> DiskOf(const fs::path& path) {
   if (number.empty()) return std::nullopt;
   return number;
 }
-
-class StopAfter : public RunProgress {
- public:
-  explicit StopAfter(int calls) : calls_(calls) {}
-  bool KeepGoing() override { return ++made < calls_; }
-  int made = 0;
-
- private:
-  int calls_;
-};
 
 class SlowDiskTest : public ::testing::Test {
  protected:
@@ -125,7 +115,7 @@ TEST_F(SlowDiskTest, ARewriteGoesAtTheDisksPaceAndCanBeStopped) {
   support::SilentShell shell;
   // A run at the disk's pace is asked about once for every mebibyte it writes; one that hurries
   // into memory only a few times in all before its final flush.
-  StopAfter progress(12);
+  support::ScriptedProgress progress(11);
   EXPECT_EQ(RunSearch(settings, StatusMessages{}, status, shell, progress), RunOutcome::kStopped);
   EXPECT_TRUE(ReadText(result) == "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
