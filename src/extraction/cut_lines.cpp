@@ -28,6 +28,8 @@ constexpr std::size_t kPage = ChunkBuffer::kAlignment;
 constexpr unsigned kMaxWorkers = 8;
 constexpr char kEndOfFileMark = '\x1a';
 constexpr int kReadBeyondEndOfFile = 100;
+// How much of a block's end is read first to find its last line end.
+constexpr std::size_t kLineEndProbe = 4096;
 
 struct Layout {
   std::size_t block;
@@ -48,7 +50,8 @@ Layout LayoutFor(const std::optional<unsigned long long>& length) {
 }
 
 // One block on its way from the reader to the writer: whole lines to cut, or output the reader
-// has cut itself (pieces of a long line).
+// has cut itself (pieces of a long line). A block of a file is only placed by the reader, and read
+// by the thread that cuts it.
 struct Slot {
   explicit Slot(const Layout& layout) : input(layout.InputSize()), output(layout.OutputSize()) {}
 
@@ -58,6 +61,13 @@ struct Slot {
     precut = false;
     done = false;
     error = nullptr;
+    readFrom = 0;
+    readSize = 0;
+    placingFailed = nullptr;
+    readFailed = false;
+    shrank = false;
+    endsInput = false;
+    lineSeen = false;
   }
 
   ChunkBuffer input;
@@ -67,6 +77,17 @@ struct Slot {
   bool precut = false;
   bool done = false;
   std::exception_ptr error;
+  // A placed block: where it begins in the input and how long it is.
+  unsigned long long readFrom = 0;
+  std::size_t readSize = 0;
+  // Why the reader could not find the block's end: the block fails so once it is read.
+  std::exception_ptr placingFailed;
+  bool readFailed = false;  // `error` is the input's
+  bool shrank = false;      // the input ended before its length counted
+  bool endsInput = false;   // a byte 26 in the block ends the input
+  // The start of the last complete line up to the block's end, or up to its failure, if any.
+  bool lineSeen = false;
+  std::string lastLine;
 };
 
 // Gathers cut bytes into slots of output, for a line the reader cuts itself.
@@ -88,7 +109,16 @@ class PrecutOutput {
       if (slot_->outputSize == capacity_) Finish();
     }
   }
-  void Finish() {
+  // With the line the output ends, which the writer shows once it has written it.
+  void Finish(const std::string* endedLine = nullptr) {
+    if (endedLine != nullptr) {
+      if (slot_ == nullptr) {
+        slot_ = &sink_.Acquire();
+        slot_->precut = true;
+      }
+      slot_->lineSeen = true;
+      slot_->lastLine.assign(*endedLine);
+    }
     if (slot_ == nullptr) return;
     Slot& slot = *slot_;
     slot_ = nullptr;
@@ -115,6 +145,10 @@ struct SharedLine {
 // runs past a block is carried into the next, and a line too long to carry is cut here, piece by
 // piece, as it is read. `Sink` hands out free slots (Acquire) and takes filled ones (Submit), in
 // input order.
+//
+// An input that can be read at any offset is placed instead: only the bytes around each block's
+// end are read here, and the threads that cut the blocks read them, so that no one thread copies
+// the whole input. A line too long for a block is still read and cut here.
 template <typename Sink>
 class Reader {
  public:
@@ -123,17 +157,22 @@ class Reader {
   // drained while its writer is still there. Without it, a pipe's block is handed on after each
   // read, so that a run on one thread still hears from its caller in time.
   Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, Sink& sink,
-         SharedLine* shared, bool wholeBlocks)
+         SharedLine* shared, bool wholeBlocks, bool placing = false)
       : input_(input),
         layout_(layout),
         sink_(sink),
         shared_(shared),
         wholeBlocks_(wholeBlocks),
+        placing_(placing),
         longLine_(parts) {
     carry_.reserve(layout.carry);
   }
 
   void Run() {
+    if (placing_) {
+      Place();
+      return;
+    }
     Slot* slot = &sink_.Acquire();
     std::string_view spill;  // bytes after a long line, read with it
     for (;;) {
@@ -171,11 +210,75 @@ class Reader {
     }
   }
 
+  // Placing, this follows a long line alone: the lines before it are the writer's to know.
   const LastLineTracker& tracker() const { return tracker_; }
   // Whether the input ended before the length counted when it was opened.
   bool shrank() const { return shrank_; }
 
  private:
+  void Place() {
+    const unsigned long long length = *input_.length;
+    unsigned long long start = 0;
+    while (start < length) {
+      const unsigned long long end = std::min<unsigned long long>(start + layout_.block, length);
+      std::size_t size = static_cast<std::size_t>(end - start);
+      std::exception_ptr failure;
+      bool longLine = false;
+      if (end < length) {
+        try {
+          std::optional<std::size_t> lineEnd = LastLineEnd(start, size);
+          longLine = !lineEnd;
+          if (lineEnd) size = *lineEnd + 1;
+        } catch (const IoError&) {
+          failure = std::current_exception();
+        }
+      }
+      if (longLine) {
+        const std::string_view after =
+            CutLongLine(static_cast<std::size_t>(offset_ - start), start);
+        if (ended_ && after.empty()) return;
+        // What follows the line is placed again; a byte 26 in it is found again by its cutter.
+        ended_ = false;
+        start = offset_ - after.size();
+        continue;
+      }
+      Slot& slot = sink_.Acquire();
+      slot.readFrom = start;
+      slot.readSize = size;
+      slot.placingFailed = failure;
+      slot.shrank = failure && shrank_;
+      sink_.Submit(slot);
+      if (failure) return;
+      start += size;
+    }
+  }
+
+  // Where the last line end of the `size` bytes at `start` lies among them; nothing when there is
+  // none, which leaves them in the line buffer, read. A block's end is looked for in its last
+  // bytes first, which for short lines is all it takes.
+  std::optional<std::size_t> LastLineEnd(unsigned long long start, std::size_t size) {
+    char probe[kLineEndProbe];
+    const std::size_t near = std::min(size, sizeof probe);
+    const unsigned long long from = start + (size - near);
+    for (std::size_t got = 0; got < near;) {
+      const std::size_t read = input_.readAgain(from + got, probe + got, near - got);
+      if (read == 0) Shrank();
+      got += read;
+    }
+    const std::size_t found = std::string_view(probe, near).rfind('\n');
+    if (found != std::string_view::npos) return size - near + found;
+    // A long line, or one that ends further back: the bytes are read in order, as they would be
+    // for a long line, so that one is cut from them at once.
+    tracker_ = LastLineTracker();
+    offset_ = start;
+    if (!lineBuffer_) lineBuffer_ = std::make_unique<ChunkBuffer>(layout_.carry + layout_.block);
+    const std::size_t got = Fill(lineBuffer_->get(), size);
+    const std::size_t lineEnd = std::string_view(lineBuffer_->get(), got).rfind('\n');
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    ended_ = false;
+    return lineEnd;
+  }
+
   [[noreturn]] void Shrank() {
     shrank_ = true;
     throw IoError(kReadBeyondEndOfFile);
@@ -211,14 +314,16 @@ class Reader {
       if (!input_.length) {
         if (!wholeBlocks_) break;
         Publish();
-        if (sink_.Stopping()) throw ReaderStopped{};
       }
+      // A writer that has given up, or met the input's end in a block already, needs no more.
+      if (sink_.Stopping()) throw ReaderStopped{};
     }
     Publish();
     return filled;
   }
 
   std::size_t ReadSome(char* at, std::size_t size) {
+    if (placing_) return input_.readAgain(offset_, at, size);
     if (!input_.readWithin) return input_.read(at, size);
     for (;;) {
       if (std::optional<std::size_t> got = input_.readWithin(at, size, kProgressInterval / 2)) {
@@ -257,7 +362,7 @@ class Reader {
       if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
       throw;
     }
-    output.Finish();
+    output.Finish(tracker_.LastLine());
     return after;
   }
 
@@ -274,6 +379,7 @@ class Reader {
   Sink& sink_;
   SharedLine* shared_;
   bool wholeBlocks_;
+  bool placing_;
   LongLineCutter longLine_;
   LastLineTracker tracker_;
   std::string carry_;
@@ -284,13 +390,49 @@ class Reader {
   bool shrank_ = false;
 };
 
-template <typename Sink>
-void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report) {
-  if (reader.shrank()) {
+void ReportReadFailure(bool shrank, const std::string* lastLine, const CutReport& report) {
+  if (shrank) {
     if (report.shrank) report.shrank();
   } else if (report.readFailed) {
-    report.readFailed(reader.tracker().LastLine());
+    report.readFailed(lastLine);
   }
+}
+
+// `before`: the last line complete before the reader's current one, when the reader places.
+template <typename Sink>
+void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report,
+                       const std::string* before = nullptr) {
+  const std::string* line = reader.tracker().LastLine();
+  ReportReadFailure(reader.shrank(), line != nullptr ? line : before, report);
+}
+
+// Reads a placed block into its slot, ready to cut, and notes the line it ends with.
+void ReadPlaced(Slot& slot, const CutInput& input, const Layout& layout) {
+  char* data = slot.input.get() + layout.carry;
+  std::size_t got = 0;
+  try {
+    while (got < slot.readSize) {
+      const std::size_t read =
+          input.readAgain(slot.readFrom + got, data + got, slot.readSize - got);
+      if (read == 0) {
+        slot.shrank = true;
+        throw IoError(kReadBeyondEndOfFile);
+      }
+      got += read;
+    }
+    if (slot.placingFailed) std::rethrow_exception(slot.placingFailed);
+  } catch (...) {
+    slot.readFailed = true;
+    slot.lineSeen = LastLineTracker::LastCompleteLine(std::string_view(data, got), slot.lastLine);
+    throw;
+  }
+  std::string_view block(data, got);
+  if (const void* mark = std::memchr(data, kEndOfFileMark, got)) {
+    block = block.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - data));
+    slot.endsInput = true;
+  }
+  slot.block = block;
+  slot.lineSeen = LastLineTracker::LastCompleteLine(block, slot.lastLine);
 }
 
 // Calls `waiting` whenever the result, a pipe whose reader has stalled, takes nothing for a
@@ -299,15 +441,14 @@ template <typename Waiting>
 void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report,
                   const Waiting& waiting) {
   std::string_view rest(slot.output.get(), slot.outputSize);
-  for (;;) {
+  while (!rest.empty()) {
     try {
       rest.remove_prefix(result.WriteWithin(rest, kProgressInterval / 2));
     } catch (...) {
       if (report.writeFailed) report.writeFailed();
       throw;
     }
-    if (rest.empty()) return;
-    waiting();
+    if (!rest.empty()) waiting();
   }
 }
 
@@ -436,9 +577,9 @@ class SlotQueue {
   template <typename Tick>
   Slot* WaitFor(unsigned long long index, std::exception_ptr& readError, const Tick& tick) {
     std::unique_lock lock(mutex_);
+    // A failure of the reader comes after every block it handed on, which are written first.
     auto ready = [&] {
-      return readError_ || (index < produced_ && SlotAt(index).done) ||
-             (readerDone_ && index == produced_);
+      return (index < produced_ && SlotAt(index).done) || (readerDone_ && index == produced_);
     };
     // Asked twice an interval, so that the caller, which answers when due, is never late, and
     // sees input given during a wait soon enough to drop it before the run ends.
@@ -447,11 +588,9 @@ class SlotQueue {
       tick();
       lock.lock();
     }
-    if (readError_) {
-      readError = readError_;
-      return nullptr;
-    }
-    return index < produced_ ? &SlotAt(index) : nullptr;
+    if (index < produced_) return &SlotAt(index);
+    readError = readError_;
+    return nullptr;
   }
   void Written() {
     {
@@ -530,14 +669,17 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   std::vector<std::unique_ptr<BlockCutter>> cutters;
   for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
-  Reader<SlotQueue> reader(input, parts, layout, queue, report.progress ? &shared : nullptr, true);
+  const bool placing = input.readAgain && input.length;
+  Reader<SlotQueue> reader(input, parts, layout, queue,
+                           report.progress && !placing ? &shared : nullptr, true, placing);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
-    bool started = crew.Start([&queue, &cutter = *cutter] {
+    bool started = crew.Start([&queue, &cutter = *cutter, &input, &layout] {
       while (Slot* slot = queue.Take()) {
         std::exception_ptr error;
         try {
+          if (slot->readSize != 0) ReadPlaced(*slot, input, layout);
           slot->outputSize = cutter.Cut(slot->block, slot->output.get());
         } catch (...) {
           error = std::current_exception();
@@ -560,9 +702,19 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   });
   if (!readerStarted) return false;
 
+  // When the reader places the blocks, the lines read so far, in order, are known from the blocks
+  // that have been cut: the last line complete in those written, and the one the block being
+  // written ends with.
+  std::string written;
+  bool writtenSeen = false;
+  const std::string* shown = nullptr;
   std::string line;
   auto tick = [&] {
     if (!report.progress) return;
+    if (placing) {
+      report.progress(shown);
+      return;
+    }
     bool seen = false;
     {
       std::lock_guard lock(shared.mutex);
@@ -576,14 +728,29 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     Slot* slot = queue.WaitFor(index, readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      ReportReadFailure(reader, report);
+      ReportReadFailure(reader, report, writtenSeen ? &written : nullptr);
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;
-    if (slot->error) std::rethrow_exception(slot->error);
+    if (slot->error) {
+      if (slot->readFailed) {
+        const std::string* before = writtenSeen ? &written : nullptr;
+        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : before, report);
+      }
+      std::rethrow_exception(slot->error);
+    }
+    if (slot->lineSeen) shown = &slot->lastLine;
     WriteChecked(result, *slot, report, tick);
+    if (slot->lineSeen) {
+      // Before the slot is handed back to the reader.
+      written.swap(slot->lastLine);
+      writtenSeen = true;
+      shown = &written;
+    }
+    const bool endsInput = slot->endsInput;
     queue.Written();
     tick();
+    if (endsInput) break;
   }
   return true;
 }

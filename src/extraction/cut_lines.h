@@ -1,7 +1,9 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
 // CR LF, in input order, reading the input once. Reading, cutting and writing overlap: one thread
 // reads blocks of whole lines, as many as the process may run on cut them, and the calling thread
-// writes them in order. A small input, or a single processor, is done on the calling thread alone.
+// writes them in order. Of an input that can be read at any offset, that thread only finds where
+// each block ends, and the cutting threads read their blocks themselves. A small input, or a
+// single processor, is done on the calling thread alone.
 // Memory is bounded by the blocks in flight whatever the lines' lengths, except for a line too long
 // for a block in an input that cannot be read twice, which is held whole.
 #pragma once
@@ -22,7 +24,7 @@ namespace extraction {
 struct CutInput {
   // The next bytes of the input, up to `size`; 0 only at its end. Failures are thrown.
   std::function<std::size_t(char* buffer, std::size_t size)> read;
-  // Empty for an input that can be read only once. Called on the same thread as `read`.
+  // Empty for an input that can be read only once. May be called on several threads at once.
   LongLineCutter::ReadAgain readAgain;
   // The length counted when the input was opened. Reading stops there, and an input that ends
   // sooner has shrunk (IoError 100). Empty: read up to the end.

@@ -41,6 +41,18 @@ class LastLineTracker {
   // The last complete line, or null when no line has been completed yet.
   const std::string* LastLine() const { return seen_ ? &last_ : nullptr; }
 
+  // The start of the last line that `bytes`, which begin at a line's start, complete, as Follow
+  // keeps it; false when they complete none.
+  static bool LastCompleteLine(std::string_view bytes, std::string& line) {
+    const std::size_t lastEnd = bytes.rfind('\n');
+    if (lastEnd == std::string_view::npos) return false;
+    const std::size_t previousEnd = bytes.substr(0, lastEnd).rfind('\n');
+    const std::size_t start = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
+    line.clear();
+    AppendShown(line, bytes.substr(start, lastEnd - start));
+    return true;
+  }
+
  private:
   // CRs are no part of a line.
   static void AppendShown(std::string& line, std::string_view piece) {

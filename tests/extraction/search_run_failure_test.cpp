@@ -543,11 +543,13 @@ TEST_F(SearchRunFailureTest, ReadErrorLeavesTheResultUntouched) {
     std::map<std::string, std::string> before = Snapshot(folder);
     fs::path output = dir_ / (folder.filename().string() + "-probe.txt");
     // Reads of the input fail from the `when`th on (strace's syntax, "2+": the second and every
-    // later one); reads of other files are left alone.
+    // later one), counted by each thread, as strace does: a file's blocks may be read by the
+    // threads that cut them. Reads of other files are left alone.
     const std::string inputPath = (folder / "in.txt").string();
-    ProbeRun run = RunProbeUnderStrace({"-P", inputPath, "-e", "trace=read", "-e",
-                                        std::string("inject=read:error=EIO:when=") + c.when},
-                                       inputPath, result, true, output);
+    ProbeRun run =
+        RunProbeUnderStrace({"-P", inputPath, "-e", "trace=read,pread64", "-e",
+                             std::string("inject=read,pread64:error=EIO:when=") + c.when},
+                            inputPath, result, true, output);
     if (!run.started) GTEST_SKIP() << "strace could not run the probe (see its message above)";
     EXPECT_EQ(run.outcome, Failure(5, "I/O error 5", c.status));
     // Not EXPECT_EQ: a difference would print megabytes.

@@ -206,6 +206,26 @@ std::vector<ShapeCase> Shapes() {
     expected += "i\r\n";
     cases.push_back({"lone CRs across a block's end", input, expected});
   }
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(5 * kMiB / 2, expected);
+    input += "C:\\data\\k.txt\x1a" + Repeat('s', 20) + "\r\n";
+    std::string ignored;
+    input += ShortLinesUpTo(2 * kMiB, ignored);
+    expected += "k\r\n";
+    cases.push_back({"byte 26 among short lines, blocks of them after it", input, expected});
+  }
+  {
+    // Lines longer than the bytes a block's end is first looked for in.
+    std::string input;
+    std::string expected;
+    for (int i = 0; input.size() < 3 * kMiB; ++i) {
+      const std::string name = Repeat('0' + static_cast<char>(i % 10), 9000 + 37 * (i % 50));
+      input += "C:\\data\\" + name + ".txt\r\n";
+      expected += name + "\r\n";
+    }
+    cases.push_back({"lines of some kibibytes", input, expected});
+  }
   cases.push_back({"small file", "C:\\data\\j.txt\r\nplain\n\r\n", "j\r\nplain\r\n\r\n"});
   cases.push_back({"one byte", "x", "x\r\n"});
   return cases;
