@@ -105,10 +105,12 @@ inline std::size_t TrailingZeros(std::uint64_t word) {
 // The first mark at or after a line's start, as an offset from the start of the line's window:
 // `here` holds the marks of that window from the line's start on, `next` and `after` those of the
 // two windows after it. kFastReach when there is none that near.
+// Without branches: whether a line ends, or holds a candidate, in the window it starts in goes
+// either way as often, and a wrong guess costs more than the three counts. A count of no mark is
+// 64, the window's width, which carries on into the next.
 inline std::size_t FirstMark(std::uint64_t here, std::uint64_t next, std::uint64_t after) {
-  if (here != 0) return TrailingZeros(here);
-  if (next != 0) return kMaskWindow + TrailingZeros(next);
-  return 2 * kMaskWindow + TrailingZeros(after);
+  const std::size_t beyondNext = Select(next == 0, TrailingZeros(after), 0);
+  return TrailingZeros(here) + Select(here == 0, TrailingZeros(next) + beyondNext, 0);
 }
 
 // The first mark of `Field` at or after `from`, looked for as FirstMark does.
@@ -228,10 +230,9 @@ std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
     const std::size_t end = lineEnd - (data[lineEnd - (lineEnd > lineStart)] == '\r');
     const std::size_t cutEnd = Select(hasSuffix, suffixAt, end);
     const std::size_t length = cutEnd - cutStart;
-    // Nearly every cut fits one or two fixed copies of 64 bytes, which may overwrite up to
-    // kWritePast bytes past it.
-    std::memcpy(written, data + cutStart, 64);
-    if (length > 64) std::memcpy(written + 64, data + cutStart + 64, 64);
+    // Nearly every cut fits a fixed copy of 128 bytes, which may overwrite up to kWritePast bytes
+    // past it: cheaper than to guess whether it needs one copy of 64 or two.
+    std::memcpy(written, data + cutStart, 128);
     if (length > 128) std::memcpy(written + 128, data + cutStart + 128, length - 128);
     written += length;
     std::memcpy(written, kLineEnd.data(), kLineEnd.size());

@@ -21,7 +21,7 @@ class BlockCutter {
   // Bytes past a block's end that Cut may read (never use): the buffer must extend that far.
   static constexpr std::size_t kReadPast = 256;
   // Bytes past the output's end that Cut may overwrite.
-  static constexpr std::size_t kWritePast = 64;
+  static constexpr std::size_t kWritePast = 128;
 
   explicit BlockCutter(const TemplateParts& parts);
 
