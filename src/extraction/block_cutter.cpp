@@ -5,17 +5,21 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VOT_SSE2 1
-#endif
+#include "extraction/short_line_cut.h"
 
 namespace extraction {
 
+#if defined(VOT_AVX2_CUTTER)
+std::size_t CutShortLinesAvx2(BlockCutter& cutter, std::string_view block, char* out);
+#endif
+
 namespace {
 
-constexpr std::size_t kWindowsAtOnce = 64;  // masks of 4 KiB kept in the first-level cache
-constexpr std::string_view kLineEnd = "\r\n";
+struct PortableBuild {};
+
+std::size_t CutShortLinesPortable(BlockCutter& cutter, std::string_view block, char* out) {
+  return ShortLineCut<PortableBuild>::Cut(cutter, block, out);
+}
 
 }  // namespace
 
@@ -52,16 +56,25 @@ bool BlockCutter::Matches(const Needle& needle, const char* at) {
           ((text[1] ^ wanted[1]) & needle.wordMask[1])) == 0;
 }
 
-BlockCutter::BlockCutter(const TemplateParts& parts)
+BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
     : parts_(parts),
-      buildMasks_(ChooseMaskBuilder()),
+      buildMasks_(instructions == Instructions::kWidest ? ChooseMaskBuilder()
+                                                        : PortableMaskBuilder()),
+      cutShortLines_(CutShortLinesPortable),
       prefix_(NeedleFor(parts.prefix)),
-      suffix_(NeedleFor(parts.suffix)) {}
+      suffix_(NeedleFor(parts.suffix)) {
+#if defined(VOT_AVX2_CUTTER)
+  if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx2") &&
+      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+    cutShortLines_ = CutShortLinesAvx2;
+  }
+#endif
+}
 
 std::size_t BlockCutter::Cut(std::string_view block, char* out) {
   if (prefix_.bytes.size() <= sizeof prefix_.padded &&
       suffix_.bytes.size() <= sizeof suffix_.padded) {
-    return CutShortLines(block, out);
+    return cutShortLines_(*this, block, out);
   }
   return CutByEvents(block, out);
 }
@@ -81,165 +94,6 @@ std::string_view BlockCutter::CutByRule(std::string_view line) {
   }
   compacted_.resize(static_cast<std::size_t>(to - compacted_.data()));
   return TrimLine(compacted_, parts_);
-}
-
-namespace {
-
-// Windows past the one a line starts in whose masks its fast cut may read: its end is looked for in
-// the next two, its cut may start as far as the third, and the suffix is looked for two past that.
-constexpr std::size_t kLookAhead = 5;
-// What FirstMark gives for a mark beyond a line's first window and the two after it: a line that
-// ends there is cut alone.
-constexpr std::size_t kFastReach = 3 * kMaskWindow;
-
-// `ifTrue` or `ifFalse` by arithmetic, which a compiler does not turn back into a branch: for a
-// choice that goes either way as often, as whether a line holds the suffix.
-inline std::size_t Select(bool condition, std::size_t ifTrue, std::size_t ifFalse) {
-  return ifFalse ^ ((ifTrue ^ ifFalse) & (std::size_t{0} - condition));
-}
-
-inline std::size_t TrailingZeros(std::uint64_t word) {
-  return static_cast<unsigned>(std::countr_zero(word));
-}
-
-// The first mark at or after a line's start, as an offset from the start of the line's window:
-// `here` holds the marks of that window from the line's start on, `next` and `after` those of the
-// two windows after it. kFastReach when there is none that near.
-// Without branches: whether a line ends, or holds a candidate, in the window it starts in goes
-// either way as often, and a wrong guess costs more than the three counts. A count of no mark is
-// 64, the window's width, which carries on into the next.
-inline std::size_t FirstMark(std::uint64_t here, std::uint64_t next, std::uint64_t after) {
-  const std::size_t beyondNext = Select(next == 0, TrailingZeros(after), 0);
-  return TrailingZeros(here) + Select(here == 0, TrailingZeros(next) + beyondNext, 0);
-}
-
-// The first mark of `Field` at or after `from`, looked for as FirstMark does.
-template <std::uint64_t WindowMasks::*Field>
-std::size_t NextMark(const WindowMasks* masks, std::size_t firstWindow, std::size_t from) {
-  const std::size_t window = from / kMaskWindow;
-  const WindowMasks* at = masks + (window - firstWindow);
-  const std::uint64_t fromStart = ~std::uint64_t{0} << (from % kMaskWindow);
-  return window * kMaskWindow + FirstMark(at[0].*Field & fromStart, at[1].*Field, at[2].*Field);
-}
-
-}  // namespace
-
-// A needle of up to 16 bytes compared to the bytes at a place in one vector compare, with the
-// needle held in a register for the whole block; the block may be read that far past its end. A
-// needle that is never found never compares equal. Without vectors, the compare of two words.
-class BlockCutter::ShortNeedle {
- public:
-#if VOT_SSE2
-  explicit ShortNeedle(const Needle& needle)
-      : length_(needle.bytes.size()),
-        bytes_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(needle.padded))),
-        wanted_(!needle.probe.findable ? 0x10000u : (1u << length_) - 1) {}
-#else
-  explicit ShortNeedle(const Needle& needle) : length_(needle.bytes.size()), needle_(needle) {}
-#endif
-
-  std::size_t length() const { return length_; }
-
-  bool MatchesAt(const char* at) const {
-#if VOT_SSE2
-    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes_)));
-    return (equal & wanted_) == wanted_;
-#else
-    return needle_.probe.findable & Matches(needle_, at);
-#endif
-  }
-
- private:
-  std::size_t length_;
-#if VOT_SSE2
-  __m128i bytes_;
-  unsigned wanted_;  // the compare's bits that must be set: one per byte of the needle
-#else
-  const Needle& needle_;
-#endif
-};
-
-// Each line's end, first prefix candidate and first suffix candidate are read off the masks of the
-// window it starts in and the two after it. A line whose candidates are true ones, nearly every
-// line, is then cut with no further search and one or two copies of a fixed size. Any other line is
-// cut alone: one longer than those windows reach, one whose first candidate is false, and one that
-// holds a CR other than its line end, which the masks mark as a candidate of both needles.
-std::size_t BlockCutter::CutShortLines(std::string_view block, char* out) {
-  const char* data = block.data();
-  const std::size_t size = block.size();
-  const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
-  const ShortNeedle prefix(prefix_);
-  const ShortNeedle suffix(suffix_);
-  char* written = out;
-
-  WindowMasks masks[kWindowsAtOnce + kLookAhead];
-  std::size_t firstWindow = 0;
-  auto buildMasks = [&] {
-    const std::size_t count = std::min(kWindowsAtOnce + kLookAhead, windows - firstWindow);
-    buildMasks_(block, firstWindow, count, prefix_.probe, suffix_.probe, masks);
-    std::fill(masks + count, std::end(masks), WindowMasks{});
-    // The block's end ends its last line, whether or not a line feed is there.
-    const std::size_t endWindow = size / kMaskWindow - firstWindow;
-    if (endWindow < std::size(masks)) {
-      masks[endWindow].lineFeed |= std::uint64_t{1} << (size % kMaskWindow);
-    }
-  };
-  buildMasks();
-
-  std::size_t lineStart = 0;
-  while (lineStart < size) {
-    const std::size_t window = lineStart / kMaskWindow;
-    if (window - firstWindow >= kWindowsAtOnce) {
-      firstWindow = window;
-      buildMasks();
-    }
-    const WindowMasks* at = masks + (window - firstWindow);
-    const std::uint64_t fromStart = ~std::uint64_t{0} << (lineStart % kMaskWindow);
-    const std::size_t base = window * kMaskWindow;
-    const std::size_t endOffset =
-        FirstMark(at[0].lineFeed & fromStart, at[1].lineFeed, at[2].lineFeed);
-    const std::size_t lineEnd = base + endOffset;
-    const std::size_t prefixAt =
-        base + FirstMark(at[0].prefix & fromStart, at[1].prefix, at[2].prefix);
-    // Compared even when there is no candidate, so that nothing branches on it: the place then
-    // lies no more than three windows past the start of the line's window, and the 16 bytes
-    // compared there are within kReadPast of the block's end.
-    const bool prefixCandidate = prefixAt < lineEnd;
-    const bool hasPrefix = prefixCandidate & (prefixAt + prefix.length() <= lineEnd) &
-                           prefix.MatchesAt(data + prefixAt);
-    const std::size_t cutStart = hasPrefix ? prefixAt + prefix.length() : lineStart;
-    // Looked for from the line's start, which does not wait for the prefix, and again from the
-    // cut's start only where a candidate lies before it.
-    std::size_t suffixAt = base + FirstMark(at[0].suffix & fromStart, at[1].suffix, at[2].suffix);
-    if (suffixAt < cutStart) {
-      // No further than the line's end, to be compared where the first search could look.
-      suffixAt = std::min(NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart), lineEnd);
-    }
-    const bool suffixCandidate = suffixAt < lineEnd;
-    const bool hasSuffix = suffixCandidate & (suffixAt + suffix.length() <= lineEnd) &
-                           suffix.MatchesAt(data + suffixAt);
-    if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
-        (suffixCandidate != hasSuffix)) {
-      char* after = written;  // kept apart, so that `written` can stay in a register
-      lineStart = CutLineAlone(block, lineStart, after);
-      written = after;
-      continue;
-    }
-    // An empty line has no CR to drop: it looks at its own line feed, which is no CR either.
-    const std::size_t end = lineEnd - (data[lineEnd - (lineEnd > lineStart)] == '\r');
-    const std::size_t cutEnd = Select(hasSuffix, suffixAt, end);
-    const std::size_t length = cutEnd - cutStart;
-    // Nearly every cut fits a fixed copy of 128 bytes, which may overwrite up to kWritePast bytes
-    // past it: cheaper than to guess whether it needs one copy of 64 or two.
-    std::memcpy(written, data + cutStart, 128);
-    if (length > 128) std::memcpy(written + 128, data + cutStart + 128, length - 128);
-    written += length;
-    std::memcpy(written, kLineEnd.data(), kLineEnd.size());
-    written += kLineEnd.size();
-    lineStart = lineEnd + 1;
-  }
-  return static_cast<std::size_t>(written - out);
 }
 
 // Cuts the line at `lineStart`, its end found by a scan, by the rule. Returns where the next line

@@ -23,7 +23,12 @@ class BlockCutter {
   // Bytes past the output's end that Cut may overwrite.
   static constexpr std::size_t kWritePast = 128;
 
-  explicit BlockCutter(const TemplateParts& parts);
+  // Which instructions the cut may use: the widest the processor has, or those every processor of
+  // its kind has, which the widest must agree with.
+  enum class Instructions { kWidest, kPortable };
+
+  explicit BlockCutter(const TemplateParts& parts,
+                       Instructions instructions = Instructions::kWidest);
 
   // Writes the cut of every line in `block`, each followed by CR LF, to `out`, and returns how many
   // bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more may be
@@ -38,9 +43,15 @@ class BlockCutter {
     std::uint64_t wordMask[2] = {};  // which bytes of those words are the needle's
     NeedleProbe probe;
   };
-  class ShortNeedle;
+  template <typename Build>
+  friend class ShortLineCut;
+  using CutShortLinesFunction = std::size_t (*)(BlockCutter& cutter, std::string_view block,
+                                                char* out);
+
+  static constexpr std::size_t kWindowsAtOnce = 64;  // masks of 4 KiB kept in the first-level cache
+  static constexpr std::string_view kLineEnd = "\r\n";
+
   static Needle NeedleFor(std::string_view bytes);
-  std::size_t CutShortLines(std::string_view block, char* out);
   std::size_t CutLineAlone(std::string_view block, std::size_t lineStart, char*& written);
   // The cut of a line with its CRs dropped.
   std::string_view CutByRule(std::string_view line);
@@ -49,6 +60,7 @@ class BlockCutter {
 
   const TemplateParts& parts_;
   BuildMasksFunction buildMasks_;
+  CutShortLinesFunction cutShortLines_;
   Needle prefix_;
   Needle suffix_;
   std::string compacted_;  // a line with its CRs dropped

@@ -28,11 +28,16 @@ std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts) {
   return out;
 }
 
-std::string CutBlock(const std::string& block, const TemplateParts& parts) {
+// Every build of the cut must give the same bytes.
+constexpr BlockCutter::Instructions kBuilds[] = {BlockCutter::Instructions::kWidest,
+                                                 BlockCutter::Instructions::kPortable};
+
+std::string CutBlock(const std::string& block, const TemplateParts& parts,
+                     BlockCutter::Instructions instructions) {
   // The bytes past the end are filled with what would most mislead a scan that read them.
   std::string buffer = block + std::string(BlockCutter::kReadPast, '\n');
   std::string out(2 * block.size() + 2 + BlockCutter::kWritePast, '\0');
-  BlockCutter cutter(parts);
+  BlockCutter cutter(parts, instructions);
   out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
   return out;
 }
@@ -86,7 +91,9 @@ TEST(BlockCutter, CutsEveryLineOfABlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CutBlock(c.block, c.parts), c.cut);
+    for (BlockCutter::Instructions build : kBuilds) {
+      EXPECT_EQ(CutBlock(c.block, c.parts, build), c.cut) << "build " << static_cast<int>(build);
+    }
     EXPECT_EQ(CutLineByLine(c.block, c.parts), c.cut);
   }
 }
@@ -123,7 +130,10 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
     for (const TemplateParts& parts : templates) {
       SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
                    parts.suffix + "'");
-      ASSERT_EQ(CutBlock(block, parts), CutLineByLine(block, parts));
+      const std::string expected = CutLineByLine(block, parts);
+      for (BlockCutter::Instructions build : kBuilds) {
+        ASSERT_EQ(CutBlock(block, parts, build), expected) << "build " << static_cast<int>(build);
+      }
     }
   }
 }
