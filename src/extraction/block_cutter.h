@@ -48,7 +48,8 @@ class BlockCutter {
   using CutShortLinesFunction = std::size_t (*)(BlockCutter& cutter, std::string_view block,
                                                 char* out);
 
-  static constexpr std::size_t kWindowsAtOnce = 64;  // masks of 4 KiB kept in the first-level cache
+  // Masks of 8 KiB, kept in the first-level cache.
+  static constexpr std::size_t kWindowsAtOnce = 128;
   static constexpr std::string_view kLineEnd = "\r\n";
 
   static Needle NeedleFor(std::string_view bytes);
