@@ -3,15 +3,16 @@
 // block_cutter_avx2.cpp for those with AVX2 and BMI, where a count of trailing zeros, a shift by a
 // variable amount and a copy of 32 bytes take one instruction each. Every helper is a member, so
 // that each build keeps a copy of its own, and none built for the wider set stands in for the
-// other's. Included by those two files alone.
+// other's. For the same reason no algorithm of the standard library is called here, whose one
+// copy, where a build does not inline it, may come from either file; std::countr_zero tests for
+// zero before it counts, so that either copy counts alike on every processor. Included by those two
+// files alone.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "extraction/block_cutter.h"
@@ -121,16 +122,17 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   const Needle suffix(cutter.suffix_);
   char* written = out;
 
-  WindowMasks masks[BlockCutter::kWindowsAtOnce + kLookAhead];
+  constexpr std::size_t kMasks = BlockCutter::kWindowsAtOnce + kLookAhead;
+  WindowMasks masks[kMasks];
   std::size_t firstWindow = 0;
   auto buildMasks = [&] {
-    const std::size_t count = std::min(std::size(masks), windows - firstWindow);
+    const std::size_t count = windows - firstWindow < kMasks ? windows - firstWindow : kMasks;
     cutter.buildMasks_(block, firstWindow, count, cutter.prefix_.probe, cutter.suffix_.probe,
                        masks);
-    std::fill(masks + count, std::end(masks), WindowMasks{});
+    for (std::size_t i = count; i < kMasks; ++i) masks[i] = WindowMasks{};
     // The block's end ends its last line, whether or not a line feed is there.
     const std::size_t endWindow = size / kMaskWindow - firstWindow;
-    if (endWindow < std::size(masks)) {
+    if (endWindow < kMasks) {
       masks[endWindow].lineFeed |= std::uint64_t{1} << (size % kMaskWindow);
     }
   };
@@ -163,7 +165,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
     std::size_t suffixAt = base + FirstMark(at[0].suffix & fromStart, at[1].suffix, at[2].suffix);
     if (suffixAt < cutStart) {
       // No further than the line's end, to be compared where the first search could look.
-      suffixAt = std::min(NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart), lineEnd);
+      const std::size_t next = NextMark<&WindowMasks::suffix>(masks, firstWindow, cutStart);
+      suffixAt = next < lineEnd ? next : lineEnd;
     }
     const bool suffixCandidate = suffixAt < lineEnd;
     const bool hasSuffix = suffixCandidate & (suffixAt + suffix.length() <= lineEnd) &
