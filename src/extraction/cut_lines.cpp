@@ -30,6 +30,9 @@ constexpr char kEndOfFileMark = '\x1a';
 constexpr int kReadBeyondEndOfFile = 100;
 // How much of a block's end is read first to find its last line end.
 constexpr std::size_t kLineEndProbe = 4096;
+// A line too long for a block is read on in pieces this long, which the several passes over each
+// find in the second-level cache.
+constexpr std::size_t kLongLinePiece = std::size_t{128} << 10;
 
 struct Layout {
   std::size_t block;
@@ -345,7 +348,7 @@ class Reader {
     for (;;) {
       longLine_.Feed(piece, emit);
       if (ended_) break;
-      std::size_t got = Fill(buffer, layout_.block);
+      std::size_t got = Fill(buffer, std::min(layout_.block, kLongLinePiece));
       if (const void* lineFeed = std::memchr(buffer, '\n', got)) {
         std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer);
         longLine_.Feed(std::string_view(buffer, end), emit);
@@ -354,9 +357,10 @@ class Reader {
       }
       piece = std::string_view(buffer, got);
     }
-    if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(layout_.block + kPage);
+    const std::size_t againSize = std::min(layout_.block, kLongLinePiece) + kPage;
+    if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(againSize);
     try {
-      longLine_.End(againBuffer_->get(), layout_.block + kPage, emit);
+      longLine_.End(againBuffer_->get(), againSize, emit);
     } catch (const IoError& error) {
       // Reading the line again found less of it than there was: the input has shrunk.
       if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
