@@ -110,9 +110,10 @@ class ShortLineCut {
 
 // Each line's end, first prefix candidate and first suffix candidate are read off the masks of the
 // window it starts in and the two after it. A line whose candidates are true ones, nearly every
-// line, is then cut with no further search and one or two copies of a fixed size. Any other line is
-// cut alone: one longer than those windows reach, one whose first candidate is false, and one that
-// holds a CR other than its line end, which the masks mark as a candidate of both needles.
+// line, is then cut with no further search and one copy of a fixed size (a longer cut in two). Any
+// other line is cut alone: one longer than those windows reach, one whose first candidate is
+// false, and one that holds a CR other than its line end, which the masks mark as a candidate of
+// both needles.
 template <typename Build>
 std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block, char* out) {
   const char* data = block.data();
