@@ -52,6 +52,19 @@ Layout LayoutFor(const std::optional<unsigned long long>& length) {
   return {kBlockSize, kCarryLimit};
 }
 
+// Reads the `size` bytes at `offset` of an input that can be read again, counting them into
+// `got` as they come, so that it stays right when a read fails. False when the input ends first:
+// it has shrunk.
+bool ReadFullyAt(const CutInput& input, unsigned long long offset, char* buffer, std::size_t size,
+                 std::size_t& got) {
+  while (got < size) {
+    const std::size_t read = input.readAgain(offset + got, buffer + got, size - got);
+    if (read == 0) return false;
+    got += read;
+  }
+  return true;
+}
+
 // One block on its way from the reader to the writer: whole lines to cut, or output the reader
 // has cut itself (pieces of a long line). A block of a file is only placed by the reader, and read
 // by the thread that cuts it.
@@ -262,12 +275,8 @@ class Reader {
   std::optional<std::size_t> LastLineEnd(unsigned long long start, std::size_t size) {
     char probe[kLineEndProbe];
     const std::size_t near = std::min(size, sizeof probe);
-    const unsigned long long from = start + (size - near);
-    for (std::size_t got = 0; got < near;) {
-      const std::size_t read = input_.readAgain(from + got, probe + got, near - got);
-      if (read == 0) Shrank();
-      got += read;
-    }
+    std::size_t probed = 0;
+    if (!ReadFullyAt(input_, start + (size - near), probe, near, probed)) Shrank();
     const std::size_t found = std::string_view(probe, near).rfind('\n');
     if (found != std::string_view::npos) return size - near + found;
     // A long line, or one that ends further back: the bytes are read in order, as they would be
@@ -415,14 +424,9 @@ void ReadPlaced(Slot& slot, const CutInput& input, const Layout& layout) {
   char* data = slot.input.get() + layout.carry;
   std::size_t got = 0;
   try {
-    while (got < slot.readSize) {
-      const std::size_t read =
-          input.readAgain(slot.readFrom + got, data + got, slot.readSize - got);
-      if (read == 0) {
-        slot.shrank = true;
-        throw IoError(kReadBeyondEndOfFile);
-      }
-      got += read;
+    if (!ReadFullyAt(input, slot.readFrom, data, slot.readSize, got)) {
+      slot.shrank = true;
+      throw IoError(kReadBeyondEndOfFile);
     }
     if (slot.placingFailed) std::rethrow_exception(slot.placingFailed);
   } catch (...) {
