@@ -714,7 +714,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   // that have been cut: the last line complete in those written, and the one the block being
   // written ends with.
   std::string written;
-  bool writtenSeen = false;
+  const std::string* lastWritten = nullptr;  // &written, once a block written completed a line
   const std::string* shown = nullptr;
   std::string line;
   auto tick = [&] {
@@ -736,14 +736,13 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     Slot* slot = queue.WaitFor(index, readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      ReportReadFailure(reader, report, writtenSeen ? &written : nullptr);
+      ReportReadFailure(reader, report, lastWritten);
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;
     if (slot->error) {
       if (slot->readFailed) {
-        const std::string* before = writtenSeen ? &written : nullptr;
-        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : before, report);
+        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten, report);
       }
       std::rethrow_exception(slot->error);
     }
@@ -752,8 +751,8 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     if (slot->lineSeen) {
       // Before the slot is handed back to the reader.
       written.swap(slot->lastLine);
-      writtenSeen = true;
-      shown = &written;
+      lastWritten = &written;
+      shown = lastWritten;
     }
     const bool endsInput = slot->endsInput;
     queue.Written();
