@@ -113,7 +113,7 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
             static_cast<std::size_t>(std::min<unsigned long long>(size - skew, length_ - done));
         std::size_t got = (*readAgain_)(offset_ + done, buffer + skew, want);
         // The line was there a moment ago: the file has shrunk.
-        if (got == 0) throw IoError(100);
+        if (got == 0) throw IoError(kReadBeyondEndOfFile);
         done += got;
         FeedAfterPrefix(WithoutCarriageReturns(std::string_view(buffer + skew, got)), emit);
       }

@@ -1,15 +1,11 @@
-// The run's port to the desktop shell, which shows a file in whatever program the user has chosen
-// for it. Asking is all the run does: the shell's answer is never examined.
+// The engine's name for the port to the desktop shell, which lives below the engine so that the
+// platform layer implements it without including the engine.
 #pragma once
 
-#include <string>
+#include "ports/shell.h"
 
 namespace extraction {
 
-class Shell {
- public:
-  virtual ~Shell() = default;
-  virtual void Open(const std::string& path) = 0;
-};
+using ports::Shell;
 
 }  // namespace extraction

@@ -1,14 +1,11 @@
-// The run's port to whatever shows its progress: one line of text that the run overwrites.
+// The engine's name for the port to the status line, which lives below the engine with the other
+// ports.
 #pragma once
 
-#include <string_view>
+#include "ports/status_line.h"
 
 namespace extraction {
 
-class StatusLine {
- public:
-  virtual ~StatusLine() = default;
-  virtual void SetText(std::string_view text) = 0;
-};
+using ports::StatusLine;
 
 }  // namespace extraction

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "extraction/shell.h"
+#include "ports/shell.h"
 
 namespace platform {
 
-class DesktopShell final : public extraction::Shell {
+class DesktopShell final : public ports::Shell {
  public:
   // The native handle of the window the shell acts for, where the desktop lets that window own
   // what the shell shows (Windows); 0, the default, for none.

@@ -3,7 +3,7 @@
 // the message table: an unmapped one is reported as "I/O error N" with its own number.
 #pragma once
 
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 
 namespace platform {
 
@@ -11,6 +11,6 @@ namespace platform {
 // folder on the way to it, which the report calls an invalid file name.
 enum class PathUse { kExisting, kCreating };
 
-extraction::IoError IoErrorFromErrno(int errorNumber, PathUse use = PathUse::kExisting);
+ports::IoError IoErrorFromErrno(int errorNumber, PathUse use = PathUse::kExisting);
 
 }  // namespace platform

@@ -6,11 +6,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kInvalidFilename = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
+using namespace ports;
 
 int CodeForErrno(int errorNumber, PathUse use) {
   switch (errorNumber) {
@@ -31,7 +27,7 @@ int CodeForErrno(int errorNumber, PathUse use) {
     // The name is there but cannot be opened now: a pipe with no reader, a socket, a device
     // without its hardware.
     case ENXIO:
-      return kAccessDenied;
+      return kFileAccessDenied;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
@@ -43,9 +39,9 @@ int CodeForErrno(int errorNumber, PathUse use) {
 
 }  // namespace
 
-extraction::IoError IoErrorFromErrno(int errorNumber, PathUse use) {
-  if (int code = CodeForErrno(errorNumber, use); code != 0) return extraction::IoError(code);
-  return extraction::IoError(errorNumber, "I/O error " + std::to_string(errorNumber));
+ports::IoError IoErrorFromErrno(int errorNumber, PathUse use) {
+  if (int code = CodeForErrno(errorNumber, use); code != 0) return ports::IoError(code);
+  return ports::IoError(errorNumber, "I/O error " + std::to_string(errorNumber));
 }
 
 }  // namespace platform

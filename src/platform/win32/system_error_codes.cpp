@@ -6,22 +6,22 @@
 
 namespace platform {
 
-extraction::IoError IoErrorFromSystemError(unsigned long errorNumber) {
+ports::IoError IoErrorFromSystemError(unsigned long errorNumber) {
   switch (errorNumber) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_ACCESS_DENIED:
-      return extraction::IoError(static_cast<int>(errorNumber));
+      return ports::IoError(static_cast<int>(errorNumber));
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return extraction::IoError(101);
+      return ports::IoError(ports::kDiskFull);
     default:
-      return extraction::IoError(static_cast<int>(errorNumber),
+      return ports::IoError(static_cast<int>(errorNumber),
                                  "I/O error " + std::to_string(errorNumber));
   }
 }
 
-extraction::IoError LastSystemError() { return IoErrorFromSystemError(::GetLastError()); }
+ports::IoError LastSystemError() { return IoErrorFromSystemError(::GetLastError()); }
 
 }  // namespace platform

@@ -3,13 +3,13 @@
 // is 101, and every other number is reported as "I/O error N", even where N equals a known code.
 #pragma once
 
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 
 namespace platform {
 
-extraction::IoError IoErrorFromSystemError(unsigned long errorNumber);
+ports::IoError IoErrorFromSystemError(unsigned long errorNumber);
 
 // The error of the system call that has just failed on this thread.
-extraction::IoError LastSystemError();
+ports::IoError LastSystemError();
 
 }  // namespace platform
