@@ -27,7 +27,6 @@ constexpr std::size_t kCarryLimit = std::size_t{64} << 10;
 constexpr std::size_t kPage = ChunkBuffer::kAlignment;
 constexpr unsigned kMaxWorkers = 8;
 constexpr char kEndOfFileMark = '\x1a';
-constexpr int kReadBeyondEndOfFile = 100;
 // How much of a block's end is read first to find its last line end.
 constexpr std::size_t kLineEndProbe = 4096;
 // A line too long for a block is read on in pieces this long, which the several passes over each
@@ -446,7 +445,7 @@ void ReadPlaced(Slot& slot, const CutInput& input, const Layout& layout) {
 // Calls `waiting` whenever the result, a pipe whose reader has stalled, takes nothing for a
 // while: the caller is still asked how it goes, and may stop the run.
 template <typename Waiting>
-void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutReport& report,
+void WriteChecked(CutSink& result, const Slot& slot, const CutReport& report,
                   const Waiting& waiting) {
   std::string_view rest(slot.output.get(), slot.outputSize);
   while (!rest.empty()) {
@@ -463,7 +462,7 @@ void WriteChecked(platform::ResultFile& result, const Slot& slot, const CutRepor
 // Everything on the calling thread, one block at a time.
 class InlineRun {
  public:
-  InlineRun(const Layout& layout, const TemplateParts& parts, platform::ResultFile& result,
+  InlineRun(const Layout& layout, const TemplateParts& parts, CutSink& result,
             const CutReport& report)
       : slot_(layout), cutter_(parts), result_(result), report_(report) {}
 
@@ -509,7 +508,7 @@ class InlineRun {
 
   Slot slot_;
   BlockCutter cutter_;
-  platform::ResultFile& result_;
+  CutSink& result_;
   const CutReport& report_;
   Reader<InlineRun>* reader_ = nullptr;
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
@@ -663,7 +662,7 @@ class Crew {
 };
 
 void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-               platform::ResultFile& result, const CutReport& report) {
+               CutSink& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
   Reader<InlineRun> reader(input, parts, layout, run, nullptr, false);
   run.Run(reader);
@@ -671,7 +670,7 @@ void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& 
 
 // False when no thread could be started, before anything was read.
 bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                  unsigned workers, platform::ResultFile& result, const CutReport& report) {
+                  unsigned workers, CutSink& result, const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
   std::vector<std::unique_ptr<BlockCutter>> cutters;
@@ -764,7 +763,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
 
 }  // namespace
 
-void WriteCutLines(const CutInput& input, const TemplateParts& parts, platform::ResultFile& result,
+void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
                    const CutReport& report) {
   const Layout layout = LayoutFor(input.length);
   const bool oneBlock = input.length && *input.length <= kBlockSize;

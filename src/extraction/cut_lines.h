@@ -1,11 +1,11 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
-// CR LF, in input order, reading the input once. Reading, cutting and writing overlap: one thread
-// reads blocks of whole lines, as many as the process may run on cut them, and the calling thread
-// writes them in order. Of an input that can be read at any offset, that thread only finds where
-// each block ends, and the cutting threads read their blocks themselves. A small input, or a
-// single processor, is done on the calling thread alone.
-// Memory is bounded by the blocks in flight whatever the lines' lengths, except for a line too long
-// for a block in an input that cannot be read twice, which is held whole.
+// CR LF, in input order to a sink, reading the input once. Reading, cutting and writing overlap:
+// one thread reads blocks of whole lines, as many as the process may run on cut them, and the
+// calling thread writes them in order. Of an input that can be read at any offset, that thread only
+// finds where each block ends, and the cutting threads read their blocks themselves. A small input,
+// or a single processor, is done on the calling thread alone. Memory is bounded by the blocks in
+// flight whatever the lines' lengths, except for a line too long for a block in an input that
+// cannot be read twice, which is held whole.
 #pragma once
 
 #include <chrono>
@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/long_line_cutter.h"
-#include "platform/result_file.h"
 
 namespace extraction {
 
@@ -53,7 +53,7 @@ struct CutReport {
 };
 
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
-void WriteCutLines(const CutInput& input, const TemplateParts& parts, platform::ResultFile& result,
+void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
                    const CutReport& report);
 
 }  // namespace extraction

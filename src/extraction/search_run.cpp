@@ -19,6 +19,18 @@ namespace extraction {
 
 namespace {
 
+// The search's result file as the place the cutter writes to.
+class ResultFileSink final : public CutSink {
+ public:
+  explicit ResultFileSink(platform::ResultFile& result) : result_(result) {}
+  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds limit) override {
+    return result_.WriteWithin(bytes, limit);
+  }
+
+ private:
+  platform::ResultFile& result_;
+};
+
 // A label shows no more than this, and a gigabyte-long line must not reach the window.
 constexpr std::size_t kStatusLimit = 4096;
 
@@ -95,7 +107,8 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
       if (ticker.Due()) ticker.Tick(line != nullptr ? StatusText(messages.found, *line) : "");
     };
   }
-  WriteCutLines(source, parts, result, report);
+  ResultFileSink sink(result);
+  WriteCutLines(source, parts, sink, report);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);
