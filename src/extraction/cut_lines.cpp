@@ -263,14 +263,14 @@ class Reader {
       slot.placingFailed = failure;
       slot.shrank = failure && shrank_;
       sink_.Submit(slot);
-      if (failure) return;
+      if (failure || endsAtMark_) return;
       start += size;
     }
   }
 
-  // Where the last line end of the `size` bytes at `start` lies among them; nothing when there is
-  // none, which leaves them in the line buffer, read. A block's end is looked for in its last
-  // bytes first, which for short lines is all it takes.
+  // Where the last line end of the `size` bytes at `start` lies among them, or the byte 26 that
+  // ends the input; nothing when there is neither, which leaves them in the line buffer, read. A
+  // block's end is looked for in its last bytes first, which for short lines is all it takes.
   std::optional<std::size_t> LastLineEnd(unsigned long long start, std::size_t size) {
     char probe[kLineEndProbe];
     const std::size_t near = std::min(size, sizeof probe);
@@ -284,6 +284,12 @@ class Reader {
     offset_ = start;
     if (!lineBuffer_) lineBuffer_ = std::make_unique<ChunkBuffer>(layout_.carry + layout_.block);
     const std::size_t got = Fill(lineBuffer_->get(), size);
+    // A byte 26 ends the input there, at a line's start or inside one: the block runs up to it,
+    // the mark included, so that its cutter finds it again, and nothing after it is placed.
+    if (got < size) {
+      endsAtMark_ = true;
+      return got;
+    }
     const std::size_t lineEnd = std::string_view(lineBuffer_->get(), got).rfind('\n');
     if (lineEnd == std::string_view::npos) return std::nullopt;
     ended_ = false;
@@ -400,6 +406,7 @@ class Reader {
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;
+  bool endsAtMark_ = false;  // placing: the last block placed ends with a byte 26
 };
 
 void ReportReadFailure(bool shrank, const std::string* lastLine, const CutReport& report) {
@@ -474,6 +481,7 @@ class InlineRun {
       if (!failedHere_) ReportReadFailure(reader, report_);
       throw;
     }
+    if (report_.readEnded) report_.readEnded(reader.tracker().LastLine());
   }
 
   Slot& Acquire() {
@@ -677,8 +685,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
   const bool placing = input.readAgain && input.length;
-  Reader<SlotQueue> reader(input, parts, layout, queue,
-                           report.progress && !placing ? &shared : nullptr, true, placing);
+  const bool lineWanted = report.progress || report.readEnded;
+  Reader<SlotQueue> reader(input, parts, layout, queue, lineWanted && !placing ? &shared : nullptr,
+                           true, placing);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
@@ -757,6 +766,14 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     queue.Written();
     tick();
     if (endsInput) break;
+  }
+  if (report.readEnded) {
+    if (placing) {
+      report.readEnded(lastWritten);
+    } else {
+      std::lock_guard lock(shared.mutex);
+      report.readEnded(shared.seen ? &shared.line : nullptr);
+    }
   }
   return true;
 }

@@ -50,6 +50,9 @@ struct CutReport {
   // Unless empty: called at least every kProgressInterval with the line being read (null before
   // the first is complete); it may throw to stop the run.
   std::function<void(const std::string* lineBeingRead)> progress;
+  // Unless empty: called once the whole input is read and its cut written, with the last
+  // complete line read (null when there was none).
+  std::function<void(const std::string* lastLine)> readEnded;
 };
 
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.

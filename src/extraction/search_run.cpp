@@ -106,6 +106,14 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     report.progress = [&](const std::string* line) {
       if (ticker.Due()) ticker.Tick(line != nullptr ? StatusText(messages.found, *line) : "");
     };
+  } else {
+    // A caller that is never asked still sees the last line read once, as a step that reads
+    // every line before writing would have left it, and then where the lines went.
+    report.readEnded = [&](const std::string* lastLine) {
+      if (lastLine == nullptr) return;
+      statusLine.SetText(StatusText(messages.found, *lastLine));
+      statusLine.SetText(savedIn);
+    };
   }
   ResultFileSink sink(result);
   WriteCutLines(source, parts, sink, report);

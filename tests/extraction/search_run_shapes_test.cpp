@@ -226,6 +226,36 @@ std::vector<ShapeCase> Shapes() {
     }
     cases.push_back({"lines of some kibibytes", input, expected});
   }
+  // A byte 26 at a line's start ends the input, however the blocks around it are placed.
+  cases.push_back(
+      {"byte 26 first, a block and more of one line after it", "\x1a" + Repeat('x', kMiB), ""});
+  cases.push_back({"byte 26 after one line, more than a block of one line after it",
+                   "abc\n\x1a" + Repeat('x', kMiB + 1), "abc\r\n"});
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(4000, expected);
+    std::string binary;
+    for (std::size_t i = 0; binary.size() < 2 * kMiB; ++i) {
+      const char c = static_cast<char>(i * 131 % 251);
+      binary.push_back(c == '\n' ? 'b' : c);
+    }
+    cases.push_back({"byte 26 after CR LF lines, binary bytes without LF after it",
+                     input + "\x1a" + binary, expected});
+  }
+  for (std::size_t at : {kMiB - 4096 - 1, kMiB - 1, kMiB, kMiB + 1}) {
+    for (bool lineEndsAfter : {false, true}) {
+      std::string expected;
+      std::string input = ShortLinesUpTo(at, expected) + "\x1a";
+      std::string ignored;
+      input += lineEndsAfter ? ShortLinesUpTo(2 * kMiB, ignored) : Repeat('z', 2 * kMiB);
+      cases.push_back({"byte 26 starting a line at byte " + std::to_string(at) +
+                           (lineEndsAfter ? ", short lines after it" : ", one long line after it"),
+                       input, expected});
+    }
+  }
+  cases.push_back({"byte 26 starting a line after one longer than a block, more after it",
+                   Repeat('m', 3 * kMiB / 2) + "\r\n\x1a" + Repeat('z', 2 * kMiB),
+                   Repeat('m', 3 * kMiB / 2) + "\r\n"});
   cases.push_back({"small file", "C:\\data\\j.txt\r\nplain\n\r\n", "j\r\nplain\r\n\r\n"});
   cases.push_back({"one byte", "x", "x\r\n"});
   return cases;
