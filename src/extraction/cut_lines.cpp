@@ -5,7 +5,6 @@
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/inline_run.h"
 #include "extraction/pipeline/threaded_run.h"
-#include "platform/processor_count.h"
 
 namespace extraction {
 
@@ -18,10 +17,10 @@ constexpr unsigned kMaxWorkers = 8;
 using pipeline::kBlockSize;
 
 void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report) {
+                   const CutReport& report, const CutOptions& options) {
   const pipeline::Layout layout = pipeline::LayoutFor(input.length);
   const bool oneBlock = input.length && *input.length <= kBlockSize;
-  const unsigned workers = std::min(platform::UsableProcessorCount(), kMaxWorkers);
+  const unsigned workers = std::min(options.workers, kMaxWorkers);
   if (!oneBlock && workers > 1 &&
       pipeline::RunOnThreads(input, parts, layout, workers, result, report)) {
     return;

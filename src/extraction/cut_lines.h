@@ -1,6 +1,6 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
 // CR LF, in input order to a sink, reading the input once. Reading, cutting and writing overlap:
-// one thread reads blocks of whole lines, as many as the process may run on cut them, and the
+// one thread reads blocks of whole lines, as many threads as the caller allows cut them, and the
 // calling thread writes them in order. Of an input that can be read at any offset, that thread only
 // finds where each block ends, and the cutting threads read their blocks themselves. A small input,
 // or a single processor, is done on the calling thread alone. Memory is bounded by the blocks in
@@ -55,8 +55,15 @@ struct CutReport {
   std::function<void(const std::string* lastLine)> readEnded;
 };
 
+// How the cut is spread over the processors.
+struct CutOptions {
+  // How many threads may cut blocks at once: the processors the caller's process may run on.
+  // With 1, or for an input of one block, everything is done on the calling thread.
+  unsigned workers = 1;
+};
+
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
 void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report);
+                   const CutReport& report, const CutOptions& options = {});
 
 }  // namespace extraction

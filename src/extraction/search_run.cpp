@@ -13,6 +13,7 @@
 #include "extraction/progress_ticker.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
+#include "platform/processor_count.h"
 #include "platform/result_file.h"
 
 namespace extraction {
@@ -116,7 +117,9 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     };
   }
   ResultFileSink sink(result);
-  WriteCutLines(source, parts, sink, report);
+  CutOptions options;
+  options.workers = platform::UsableProcessorCount();
+  WriteCutLines(source, parts, sink, report, options);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "extraction/cut_lines.h"
+#include "extraction/extraction_rule.h"
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
 #include "support/temp_folder.h"
@@ -272,6 +276,65 @@ TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
       WriteFile(PathOf("in.txt"), c.input);
       RunSearch(Settings("C:\\data\\/*\\.txt"), messages_, status_, shell_);
       EXPECT_EQ(FirstDifference(ReadFile(PathOf("out.txt")), c.result), "");
+    }
+  }
+}
+
+// An input held in memory, read as a file that can be read at any offset, as a file read once in
+// order, or as a pipe, whose length is not known.
+enum class InputKind { kPlaced, kInOrder, kPipe };
+
+class StringSink : public CutSink {
+ public:
+  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds) override {
+    bytes_.append(bytes);
+    return bytes.size();
+  }
+  std::string bytes_;
+};
+
+std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned workers) {
+  std::size_t position = 0;
+  CutInput input;
+  input.read = [&](char* buffer, std::size_t size) {
+    // A pipe brings its bytes in small reads.
+    const std::size_t most = kind == InputKind::kPipe ? std::size_t{65536} : size;
+    const std::size_t got = std::min({size, most, bytes.size() - position});
+    std::memcpy(buffer, bytes.data() + position, got);
+    position += got;
+    return got;
+  };
+  if (kind != InputKind::kPipe) input.length = bytes.size();
+  if (kind == InputKind::kPlaced) {
+    input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+      const std::size_t at =
+          static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
+      const std::size_t got = std::min(size, bytes.size() - at);
+      std::memcpy(buffer, bytes.data() + at, got);
+      return got;
+    };
+  }
+  StringSink sink;
+  CutOptions options;
+  options.workers = workers;
+  WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink, {}, options);
+  return sink.bytes_;
+}
+
+TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
+  const std::vector<ShapeCase> cases = Shapes();
+  struct Kind {
+    const char* name;
+    InputKind kind;
+  } kinds[] = {{"placed", InputKind::kPlaced},
+               {"read in order", InputKind::kInOrder},
+               {"pipe", InputKind::kPipe}};
+  for (const Kind& k : kinds) {
+    for (unsigned workers : {1u, 2u, 8u}) {
+      for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name + ", " + k.name + ", " + std::to_string(workers) + " worker(s)");
+        EXPECT_EQ(FirstDifference(CutInMemory(c.input, k.kind, workers), c.result), "");
+      }
     }
   }
 }
