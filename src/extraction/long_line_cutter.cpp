@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "extraction/end_of_file_mark.h"
 #include "extraction/io_error.h"
 
 namespace extraction {
@@ -14,8 +15,8 @@ constexpr std::size_t kPage = 4096;
 
 // No line holds LF, CR (dropped) or byte 26 (the input ends there): such a needle is never found.
 std::string_view Searchable(const std::string& needle) {
-  return needle.find_first_of("\n\r\x1a") == std::string::npos ? std::string_view(needle)
-                                                               : std::string_view();
+  return needle.find_first_of(kBytesNoLineHolds) == std::string::npos ? std::string_view(needle)
+                                                                      : std::string_view();
 }
 
 }  // namespace

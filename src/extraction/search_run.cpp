@@ -11,6 +11,7 @@
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/progress_ticker.h"
+#include "extraction/status_limit.h"
 #include "platform/file_system.h"
 #include "platform/input_file.h"
 #include "platform/processor_count.h"
@@ -31,9 +32,6 @@ class ResultFileSink final : public CutSink {
  private:
   platform::ResultFile& result_;
 };
-
-// A label shows no more than this, and a gigabyte-long line must not reach the window.
-constexpr std::size_t kStatusLimit = 4096;
 
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
