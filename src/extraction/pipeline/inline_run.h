@@ -9,17 +9,18 @@
 #include "extraction/pipeline/input_reader.h"
 #include "extraction/pipeline/result_writer.h"
 #include "extraction/pipeline/slot.h"
+#include "extraction/pipeline/slot_sink.h"
 
 namespace extraction::pipeline {
 
 // Everything on the calling thread, one block at a time.
-class InlineRun {
+class InlineRun final : public SlotSink {
  public:
   InlineRun(const Layout& layout, const TemplateParts& parts, CutSink& result,
             const CutReport& report)
       : slot_(layout), cutter_(parts), result_(result), report_(report) {}
 
-  void Run(Reader<InlineRun>& reader) {
+  void Run(Reader& reader) {
     reader_ = &reader;
     try {
       reader.Run();
@@ -30,13 +31,13 @@ class InlineRun {
     if (report_.readEnded) report_.readEnded(reader.tracker().LastLine());
   }
 
-  Slot& Acquire() {
+  Slot& Acquire() override {
     slot_.Clear();
     return slot_;
   }
-  bool Stopping() const { return false; }
+  void Read() override {}
   // The reader waits for its input: the caller is still asked how it goes, and may stop the run.
-  void Waiting() {
+  void Waiting() override {
     try {
       Ask();
     } catch (...) {
@@ -44,7 +45,7 @@ class InlineRun {
       throw;
     }
   }
-  void Submit(Slot& slot) {
+  void Submit(Slot& slot) override {
     try {
       if (!slot.precut) slot.outputSize = cutter_.Cut(slot.block, slot.output.get());
       WriteChecked(result_, slot, report_, [this] { Ask(); });
@@ -64,14 +65,14 @@ class InlineRun {
   BlockCutter cutter_;
   CutSink& result_;
   const CutReport& report_;
-  Reader<InlineRun>* reader_ = nullptr;
+  Reader* reader_ = nullptr;
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
 inline void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                       CutSink& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
-  Reader<InlineRun> reader(input, parts, layout, run, nullptr, false);
+  Reader reader(input, parts, layout, run, BlockSource::kReadInOrder, PipeBlocks::kEachRead);
   run.Run(reader);
 }
 

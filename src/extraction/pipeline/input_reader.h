@@ -23,12 +23,10 @@
 #include "extraction/pipeline/placed_block.h"
 #include "extraction/pipeline/precut_output.h"
 #include "extraction/pipeline/slot.h"
+#include "extraction/pipeline/slot_sink.h"
 #include "extraction/run_progress.h"
 
 namespace extraction::pipeline {
-
-// Thrown in the reader when the writer has given up, to end its thread.
-struct ReaderStopped {};
 
 // The line being read, as the writing thread may show it.
 struct SharedLine {
@@ -39,30 +37,34 @@ struct SharedLine {
 
 // Reads the input once, in order, into blocks that end at a line end: the part of a line that
 // runs past a block is carried into the next, and a line too long to carry is cut here, piece by
-// piece, as it is read. `Sink` hands out free slots (Acquire) and takes filled ones (Submit), in
-// input order.
+// piece, as it is read, into slots of the sink.
 //
 // An input that can be read at any offset is placed instead: only the bytes around each block's
 // end are read here, and the threads that cut the blocks read them, so that no one thread copies
 // the whole input. A line too long for a block is still read and cut here.
-template <typename Sink>
+// Where the blocks come from: read in order here, or only placed here and read by their cutters.
+enum class BlockSource { kReadInOrder, kPlaced };
+// Whether a pipe's block is filled before it is handed on, however slowly the pipe brings its
+// bytes (a writer that is slow for a moment then holds up no reading, and a pipe is drained while
+// its writer is still there), or handed on after each read, so that a run on one thread still
+// hears from its caller in time.
+enum class PipeBlocks { kFilled, kEachRead };
+
 class Reader {
  public:
-  // With `wholeBlocks`, a pipe's block is filled before it is handed on, however slowly the pipe
-  // brings its bytes: a writer that is slow for a moment then holds up no reading, and a pipe is
-  // drained while its writer is still there. Without it, a pipe's block is handed on after each
-  // read, so that a run on one thread still hears from its caller in time.
-  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, Sink& sink,
-         SharedLine* shared, bool wholeBlocks, bool placing = false)
+  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, SlotSink& sink,
+         BlockSource source, PipeBlocks pipeBlocks)
       : input_(input),
         layout_(layout),
         sink_(sink),
-        shared_(shared),
-        wholeBlocks_(wholeBlocks),
-        placing_(placing),
+        wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
+        placing_(source == BlockSource::kPlaced),
         longLine_(parts) {
     carry_.reserve(layout.carry);
   }
+
+  // Keeps `shared` up to date with the last complete line read, for another thread to show.
+  void ShareLineWith(SharedLine& shared) { shared_ = &shared; }
 
   void Run() {
     if (placing_) {
@@ -213,8 +215,7 @@ class Reader {
         if (!wholeBlocks_) break;
         Publish();
       }
-      // A writer that has given up, or met the input's end in a block already, needs no more.
-      if (sink_.Stopping()) throw ReaderStopped{};
+      sink_.Read();
     }
     Publish();
     return filled;
@@ -234,7 +235,7 @@ class Reader {
   // Cuts the line whose first `first` bytes are in the line buffer and which begins at `offset`
   // of the input. Returns what was read after it.
   std::string_view CutLongLine(std::size_t first, unsigned long long offset) {
-    PrecutOutput<Sink> output(sink_, layout_.OutputSize());
+    PrecutOutput output(sink_, layout_.OutputSize());
     LongLineCutter::Emit emit = [&output](std::string_view bytes) { output.Append(bytes); };
     longLine_.Begin(offset, input_.readAgain ? &input_.readAgain : nullptr);
     char* buffer = lineBuffer_->get();
@@ -275,8 +276,8 @@ class Reader {
 
   const CutInput& input_;
   Layout layout_;
-  Sink& sink_;
-  SharedLine* shared_;
+  SlotSink& sink_;
+  SharedLine* shared_ = nullptr;
   bool wholeBlocks_;
   bool placing_;
   LongLineCutter longLine_;
@@ -299,9 +300,8 @@ inline void ReportReadFailure(bool shrank, const std::string* lastLine, const Cu
 }
 
 // `before`: the last line complete before the reader's current one, when the reader places.
-template <typename Sink>
-void ReportReadFailure(const Reader<Sink>& reader, const CutReport& report,
-                       const std::string* before = nullptr) {
+inline void ReportReadFailure(const Reader& reader, const CutReport& report,
+                              const std::string* before = nullptr) {
   const std::string* line = reader.tracker().LastLine();
   ReportReadFailure(reader.shrank(), line != nullptr ? line : before, report);
 }

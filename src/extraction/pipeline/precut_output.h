@@ -8,46 +8,52 @@
 #include <string_view>
 
 #include "extraction/pipeline/slot.h"
+#include "extraction/pipeline/slot_sink.h"
 
 namespace extraction::pipeline {
 
 // Gathers cut bytes into slots of output, for a line the reader cuts itself.
-template <typename Sink>
 class PrecutOutput {
  public:
-  PrecutOutput(Sink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
+  PrecutOutput(SlotSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
 
   void Append(std::string_view bytes) {
     while (!bytes.empty()) {
-      if (slot_ == nullptr) {
-        slot_ = &sink_.Acquire();
-        slot_->precut = true;
-      }
-      std::size_t count = std::min(bytes.size(), capacity_ - slot_->outputSize);
-      std::memcpy(slot_->output.get() + slot_->outputSize, bytes.data(), count);
-      slot_->outputSize += count;
+      Slot& slot = Current();
+      std::size_t count = std::min(bytes.size(), capacity_ - slot.outputSize);
+      std::memcpy(slot.output.get() + slot.outputSize, bytes.data(), count);
+      slot.outputSize += count;
       bytes.remove_prefix(count);
-      if (slot_->outputSize == capacity_) Finish();
+      if (slot.outputSize == capacity_) HandOn();
     }
   }
-  // With the line the output ends, which the writer shows once it has written it.
-  void Finish(const std::string* endedLine = nullptr) {
+  // With the line the output ends (null when no line is complete yet), which the writer shows
+  // once it has written it.
+  void Finish(const std::string* endedLine) {
     if (endedLine != nullptr) {
-      if (slot_ == nullptr) {
-        slot_ = &sink_.Acquire();
-        slot_->precut = true;
-      }
-      slot_->lineSeen = true;
-      slot_->lastLine.assign(*endedLine);
+      Slot& slot = Current();
+      slot.lineSeen = true;
+      slot.lastLine.assign(*endedLine);
     }
+    HandOn();
+  }
+
+ private:
+  Slot& Current() {
+    if (slot_ == nullptr) {
+      slot_ = &sink_.Acquire();
+      slot_->precut = true;
+    }
+    return *slot_;
+  }
+  void HandOn() {
     if (slot_ == nullptr) return;
     Slot& slot = *slot_;
     slot_ = nullptr;
     sink_.Submit(slot);
   }
 
- private:
-  Sink& sink_;
+  SlotSink& sink_;
   std::size_t capacity_;
   Slot* slot_ = nullptr;
 };

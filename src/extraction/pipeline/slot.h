@@ -11,29 +11,8 @@
 
 namespace extraction::pipeline {
 
-// One block on its way from the reader to the writer: whole lines to cut, or output the reader
-// has cut itself (pieces of a long line). A block of a file is only placed by the reader, and read
-// by the thread that cuts it.
-struct Slot {
-  explicit Slot(const Layout& layout) : input(layout.InputSize()), output(layout.OutputSize()) {}
-
-  void Clear() {
-    block = {};
-    outputSize = 0;
-    precut = false;
-    done = false;
-    error = nullptr;
-    readFrom = 0;
-    readSize = 0;
-    placingFailed = nullptr;
-    readFailed = false;
-    shrank = false;
-    endsInput = false;
-    lineSeen = false;
-  }
-
-  ChunkBuffer input;
-  ChunkBuffer output;
+// What a slot holds of one block, all of it reset at once when the slot is reused.
+struct SlotState {
   std::string_view block;
   std::size_t outputSize = 0;
   bool precut = false;
@@ -47,8 +26,22 @@ struct Slot {
   bool readFailed = false;  // `error` is the input's
   bool shrank = false;      // the input ended before its length counted
   bool endsInput = false;   // a byte 26 in the block ends the input
-  // The start of the last complete line up to the block's end, or up to its failure, if any.
+  // `lastLine` holds the start of the last complete line up to the block's end, or up to its
+  // failure, if any.
   bool lineSeen = false;
+};
+
+// One block on its way from the reader to the writer: whole lines to cut, or output the reader
+// has cut itself (pieces of a long line). A block of a file is only placed by the reader, and read
+// by the thread that cuts it.
+struct Slot : SlotState {
+  explicit Slot(const Layout& layout) : input(layout.InputSize()), output(layout.OutputSize()) {}
+
+  // The buffers, and the line's room, are kept.
+  void Clear() { static_cast<SlotState&>(*this) = SlotState{}; }
+
+  ChunkBuffer input;
+  ChunkBuffer output;
   std::string lastLine;
 };
 

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "extraction/pipeline/block_layout.h"
-#include "extraction/pipeline/input_reader.h"
 #include "extraction/pipeline/slot.h"
+#include "extraction/pipeline/slot_sink.h"
 #include "extraction/run_progress.h"
 
 namespace extraction::pipeline {
 
 // The slots between the reader, the cutters and the writer. A slot is reused once the writer has
 // written it, so that no more than a fixed number of blocks is ever in memory.
-class SlotQueue {
+class SlotQueue final : public SlotSink {
  public:
   SlotQueue(const Layout& layout, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) slots_.push_back(std::make_unique<Slot>(layout));
   }
 
-  Slot& Acquire() {
+  Slot& Acquire() override {
     std::unique_lock lock(mutex_);
     slotFree_.wait(lock, [&] { return stopped_ || produced_ < written_ + slots_.size(); });
     if (stopped_) throw ReaderStopped{};
@@ -31,7 +31,7 @@ class SlotQueue {
     slot.Clear();
     return slot;
   }
-  void Submit(Slot& slot) {
+  void Submit(Slot& slot) override {
     {
       std::lock_guard lock(mutex_);
       slot.done = slot.precut;
@@ -47,10 +47,12 @@ class SlotQueue {
     std::lock_guard lock(mutex_);
     return stopped_;
   }
-  // The reader waits for its input: a writer that has given up ends it.
-  void Waiting() {
+  // A writer that has given up, or met the input's end in a block already, needs no more.
+  void Read() override {
     if (Stopping()) throw ReaderStopped{};
   }
+  // The reader waits for its input: a writer that has given up ends it.
+  void Waiting() override { Read(); }
   void ReaderFinished(std::exception_ptr error) {
     {
       std::lock_guard lock(mutex_);

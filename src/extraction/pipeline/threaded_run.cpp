@@ -25,8 +25,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   SharedLine shared;
   const bool placing = input.readAgain && input.length;
   const bool lineWanted = report.progress || report.readEnded;
-  Reader<SlotQueue> reader(input, parts, layout, queue, lineWanted && !placing ? &shared : nullptr,
-                           true, placing);
+  Reader reader(input, parts, layout, queue,
+                placing ? BlockSource::kPlaced : BlockSource::kReadInOrder, PipeBlocks::kFilled);
+  if (lineWanted && !placing) reader.ShareLineWith(shared);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
