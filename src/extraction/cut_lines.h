@@ -4,8 +4,8 @@
 // calling thread writes them in order. Of an input that can be read at any offset, that thread only
 // finds where each block ends, and the cutting threads read their blocks themselves. A small input,
 // or a single processor, is done on the calling thread alone. Memory is bounded by the blocks in
-// flight whatever the lines' lengths, except for a line too long for a block in an input that
-// cannot be read twice, which is held whole.
+// flight whatever the lines' lengths; a line too long for a block in an input that cannot be read
+// twice is held, beyond a cap in a spill file the caller opens.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/held_line.h"
 #include "extraction/long_line_cutter.h"
 
 namespace extraction {
@@ -35,6 +36,9 @@ struct CutInput {
   std::function<std::optional<std::size_t>(char* buffer, std::size_t size,
                                            std::chrono::milliseconds limit)>
       readWithin;
+  // Unless empty: opens where a line too long for memory goes, of an input that cannot be read
+  // again, so that memory stays bounded whatever the line's length.
+  OpenSpillFile openSpill;
 };
 
 // What the caller hears of the run, on its own thread.

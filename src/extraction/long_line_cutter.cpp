@@ -21,12 +21,14 @@ std::string_view Searchable(const std::string& needle) {
 
 }  // namespace
 
-LongLineCutter::LongLineCutter(const TemplateParts& parts)
+LongLineCutter::LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill,
+                               std::size_t memoryCap)
     : prefixFindable_(!Searchable(parts.prefix).empty()),
       prefixLength_(parts.prefix.size()),
       suffixKeep_(Searchable(parts.suffix).empty() ? 0 : parts.suffix.size() - 1),
       prefix_(Searchable(parts.prefix)),
-      suffix_(Searchable(parts.suffix)) {}
+      suffix_(Searchable(parts.suffix)),
+      held_(std::move(openSpill), memoryCap) {}
 
 void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain) {
   phase_ = Phase::kPrefix;
@@ -38,7 +40,7 @@ void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain
   if (!prefixFindable_) phase_ = Phase::kSuffix;
   prefix_.Reset();
   suffix_.Reset();
-  held_.clear();
+  held_.Clear();
   heldBack_.clear();
 }
 
@@ -63,12 +65,12 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   std::size_t at = prefix_.Feed(bytes);
   if (at == StreamSearch::kNotFound) {
     afterPrefix_ += bytes.size();
-    if (readAgain_ == nullptr) held_.append(bytes);
+    if (readAgain_ == nullptr) held_.Append(bytes);
     return;
   }
   // The prefix ends within this piece: it would have been found earlier otherwise.
   phase_ = Phase::kSuffix;
-  held_.clear();
+  held_.Clear();
   std::size_t cutStart = at + prefixLength_ - before;
   afterPrefix_ = 0;
   FeedAfterPrefix(bytes.substr(cutStart), emit);
@@ -98,14 +100,16 @@ void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
   heldBack_.append(bytes.substr(ready - fromHeld));
 }
 
-void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
+void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced) {
   if (phase_ == Phase::kPrefix) {
     // No prefix: the suffix is looked for from the line's start.
     phase_ = Phase::kSuffix;
     afterPrefix_ = 0;
     if (readAgain_ == nullptr) {
-      std::string line = std::move(held_);
-      FeedAfterPrefix(line, emit);
+      held_.Replay(buffer, size, paced, [&](std::string_view bytes) {
+        FeedAfterPrefix(bytes, emit);
+        return phase_ == Phase::kSuffix;
+      });
     } else {
       for (unsigned long long done = 0; done < length_ && phase_ == Phase::kSuffix;) {
         // Bytes at the same place within a page as in the file are copied much faster.
@@ -117,13 +121,14 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
         if (got == 0) throw IoError(kReadBeyondEndOfFile);
         done += got;
         FeedAfterPrefix(WithoutCarriageReturns(std::string_view(buffer + skew, got)), emit);
+        if (paced) paced();
       }
     }
   }
   if (phase_ == Phase::kSuffix) emit(heldBack_);
   emit(kLineEnd);
   heldBack_.clear();
-  held_.clear();
+  held_.Clear();
   phase_ = Phase::kDone;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/input_file.h"
 #include "platform/processor_count.h"
 #include "platform/result_file.h"
+#include "platform/scratch_file.h"
 
 namespace extraction {
 
@@ -38,6 +40,18 @@ std::string StatusText(std::string_view message, std::string_view detail) {
   text.append(detail.substr(0, kStatusLimit - text.size()));
   return text;
 }
+
+// Where a long line of a pipe goes beyond what memory holds.
+class ScratchSpill final : public SpillFile {
+ public:
+  void Append(std::string_view bytes) override { file_.Append(bytes); }
+  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size) override {
+    return file_.ReadAt(offset, buffer, size);
+  }
+
+ private:
+  platform::ScratchFile file_;
+};
 
 void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
          Shell& shell, RunProgress* progress) {
@@ -89,6 +103,9 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
       source.readWithin = [&input](char* buffer, std::size_t size,
                                    std::chrono::milliseconds limit) {
         return input.ReadWithin(buffer, size, limit);
+      };
+      source.openSpill = []() -> std::unique_ptr<SpillFile> {
+        return std::make_unique<ScratchSpill>();
       };
     }
   }

@@ -35,7 +35,8 @@ class InlineRun final : public SlotSink {
     slot_.Clear();
     return slot_;
   }
-  void Read() override {}
+  // Asked after every read too, so that a line that never ends can still be stopped.
+  void Read() override { Waiting(); }
   // The reader waits for its input: the caller is still asked how it goes, and may stop the run.
   void Waiting() override {
     try {

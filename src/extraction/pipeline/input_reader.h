@@ -59,7 +59,7 @@ class Reader {
         sink_(sink),
         wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
         placing_(source == BlockSource::kPlaced),
-        longLine_(parts) {
+        longLine_(parts, input.openSpill) {
     carry_.reserve(layout.carry);
   }
 
@@ -256,7 +256,7 @@ class Reader {
     const std::size_t againSize = std::min(layout_.block, kLongLinePiece) + kPage;
     if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(againSize);
     try {
-      longLine_.End(againBuffer_->get(), againSize, emit);
+      longLine_.End(againBuffer_->get(), againSize, emit, [this] { sink_.Read(); });
     } catch (const IoError& error) {
       // Reading the line again found less of it than there was: the input has shrunk.
       if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
