@@ -211,11 +211,12 @@ class Reader {
       tracker_.Follow(std::string_view(at + filled, got));
       filled += got;
       offset_ += got;
+      // Before a pipe's block is handed on too: a line that never ends hands on no block.
+      sink_.Read();
       if (!input_.length) {
         if (!wholeBlocks_) break;
         Publish();
       }
-      sink_.Read();
     }
     Publish();
     return filled;
