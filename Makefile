@@ -1,13 +1,19 @@
 # The two everyday commands: `make run` builds and starts the program, `make test` builds and runs
 # every test. Both install missing Debian packages first.
+SHELL := /bin/bash
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# How long `make fuzz` runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := block_cutter long_line_cutter substring_search whole_run
 WIN_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize bench package clean deps-windows windows \
+.PHONY: deps configure build run test test-sanitize test-tsan fuzz bench package clean deps-windows windows \
 	run-windows test-windows package-windows
 
 deps:
@@ -29,6 +35,26 @@ test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOT_SANITIZE=ON -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The engine's tests, whose pipeline runs on threads, under the thread sanitizer.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOT_TSAN=ON -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target extraction_tests
+	@cd $(TSAN_BUILD)/tests/extraction && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, from its seed corpus, with clang's libFuzzer; what it finds
+# is kept in $(FUZZ_BUILD)/found-NAME.
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOT_FUZZ=ON -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@for name in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus-$$name $(FUZZ_BUILD)/found-$$name && \
+	  echo "fuzz_$$name: $(FUZZ_SECONDS) s" && \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
+	    -artifact_prefix=$(FUZZ_BUILD)/found-$$name/ -print_final_stats=0 \
+	    $(FUZZ_BUILD)/corpus-$$name fuzz/corpus/$$name 2>&1 | grep -E '^Done|ERROR|SUMMARY|difference' ; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
 
 # Timed on an optimised build of its own, never as a test.
 bench: deps
@@ -63,4 +89,4 @@ package-windows: windows
 	@scripts/package-windows.sh $(WIN_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WIN_BUILD)

@@ -158,8 +158,9 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
     // lies no more than three windows past the start of the line's window, and the 16 bytes
     // compared there are within kReadPast of the block's end.
     const bool prefixCandidate = prefixAt < lineEnd;
-    const bool hasPrefix = prefixCandidate & (prefixAt + prefix.length() <= lineEnd) &
-                           prefix.MatchesAt(data + prefixAt);
+    const bool prefixMatches = prefix.MatchesAt(data + prefixAt);
+    const bool hasPrefix =
+        prefixCandidate & (prefixAt + prefix.length() <= lineEnd) & prefixMatches;
     const std::size_t cutStart = Select(hasPrefix, prefixAt + prefix.length(), lineStart);
     // Looked for from the line's start, which does not wait for the prefix, and again from the
     // cut's start only where a candidate lies before it.
@@ -170,8 +171,9 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       suffixAt = next < lineEnd ? next : lineEnd;
     }
     const bool suffixCandidate = suffixAt < lineEnd;
-    const bool hasSuffix = suffixCandidate & (suffixAt + suffix.length() <= lineEnd) &
-                           suffix.MatchesAt(data + suffixAt);
+    const bool suffixMatches = suffix.MatchesAt(data + suffixAt);
+    const bool hasSuffix =
+        suffixCandidate & (suffixAt + suffix.length() <= lineEnd) & suffixMatches;
     if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
         (suffixCandidate != hasSuffix)) {
       char* after = written;  // kept apart, so that `written` can stay in a register

@@ -1,0 +1,31 @@
+// The block cutter, in each of its builds, against the rule applied line by line.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "extraction/block_cutter.h"
+#include "extraction/end_of_file_mark.h"
+#include "reference_cut.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  const extraction::TemplateParts parts = fuzz::FuzzedParts(data);
+  std::string block = data.ConsumeRemainingBytesAsString();
+  // A block holds no byte 26: the reader ends the input there.
+  std::replace(block.begin(), block.end(), extraction::kEndOfFileMark, 'z');
+  const std::string expected = fuzz::ReferenceCut(block, parts);
+  for (auto instructions : {extraction::BlockCutter::Instructions::kWidest,
+                            extraction::BlockCutter::Instructions::kPortable}) {
+    // What lies past the block's end must not change the cut.
+    std::string buffer = block + std::string(extraction::BlockCutter::kReadPast, '\n');
+    std::string out(2 * block.size() + 2 + extraction::BlockCutter::kWritePast, '\0');
+    extraction::BlockCutter cutter(parts, instructions);
+    out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
+    fuzz::ExpectSame(instructions == extraction::BlockCutter::Instructions::kWidest
+                         ? "widest build"
+                         : "portable build",
+                     out, expected);
+  }
+  return 0;
+}
