@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times whole search runs on the shapes of input that matter, each row side by side with
-# `cat in > out` (the floor: reading and writing the bytes, nothing else), runs alternating so
-# that the machine's mood hits both alike, and prints median wall times, their ratio, the target,
-# and peak memory. The rows of 60-byte lines also time mawk and GNU sed doing the same cut, and
+# `cat in > out` and with the floor (bench/floor_copy: the input read once in blocks of 1 MiB and
+# as many bytes written as the search writes, nothing cut), runs alternating so that the machine's
+# mood hits all alike, and prints median wall times, the ratio to cat with its spread over the
+# runs (lowest and highest), the target, and peak memory. The rows of 60-byte lines also time mawk and GNU sed doing the same cut, and
 # check that their results and the run's are byte-identical. Rows limited to some processors run
 # everything in them under taskset. Run it by hand; it takes a few minutes.
 #
 # Usage: bench/run.sh BUILD_DIR
 # Environment: BENCH_REPS (runs of each side per row, default 5), BENCH_TOOL_REPS (runs of mawk
 # and sed, default 1), BENCH_ROWS (the row names to run, default all: lines60 lines60-2cpu
-# lines60-1cpu lines10 oneline longprefix small).
+# lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small).
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -21,18 +22,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 data_dir=$here/data
 reps=${BENCH_REPS:-5}
 tool_reps=${BENCH_TOOL_REPS:-1}
-rows=${BENCH_ROWS:-lines60 lines60-2cpu lines60-1cpu lines10 oneline longprefix small}
+rows=${BENCH_ROWS:-lines60 lines60-2cpu lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small}
 template='C:\data\/*\.txt'
 
 generator=$build_dir/bench/generate_lines
 driver=$build_dir/bench/run_search_driver
+floor=$build_dir/bench/floor_copy
 
 fail() {
   echo "bench: $*" >&2
   exit 1
 }
 
-[[ -x $generator && -x $driver ]] || fail "$generator or $driver missing: build $build_dir first"
+[[ -x $generator && -x $driver && -x $floor ]] ||
+  fail "$generator, $driver or $floor missing: build $build_dir first"
 [[ -x /usr/bin/time ]] || fail "/usr/bin/time missing: apt-get install -y time"
 command -v mawk >/dev/null || fail "mawk missing: apt-get install -y mawk"
 sed --version 2>/dev/null | grep -q 'GNU sed' || fail "GNU sed needed"
@@ -44,8 +47,9 @@ mkdir -p "$data_dir"
 out_cat=$data_dir/out-cat.txt
 out_run=$data_dir/out-run.txt
 out_tool=$data_dir/out-tool.txt
+out_floor=$data_dir/out-floor.txt
 time_log=$data_dir/time.log
-trap 'rm -f "$out_cat" "$out_run" "$out_tool" "$time_log"' EXIT
+trap 'rm -f "$out_cat" "$out_run" "$out_tool" "$out_floor" "$time_log"' EXIT
 
 # The data are deterministic, so a file of the right size is the right file.
 make_input() {
@@ -67,6 +71,13 @@ make_input "$oneline" 1073741824 sh -c \
   "{ head -c 1073741822 /dev/zero | tr '\\0' x; printf '\\r\\n'; } >'$oneline'"
 make_input "$aline" 1048576 sh -c "head -c 1048576 /dev/zero | tr '\\0' a >'$aline'"
 make_input "$small" 1048576 sh -c "head -c 1048576 '$lines60' >'$small'"
+# Every line of the 60-byte file with a CR after its first byte, which no LF follows: the CR is
+# dropped from the line, so the result is the same as the plain file's.
+cr60=$data_dir/cr60-512M.txt
+if [[ ! -f $cr60 || $cr60 -ot $lines60 ]]; then
+  echo "generating $cr60 ..."
+  sed 's/^./&\r/' "$lines60" >"$cr60"
+fi
 # 99,999 'a' and a 'b': against a line of 'a' only, a search that is not linear compares about
 # 10^11 bytes.
 long_prefix_template="$(head -c 99999 /dev/zero | tr '\0' a)b/*\\"
@@ -112,7 +123,11 @@ row() {
   [[ $cpus == all ]] || pin=(taskset -c "$cpus")
   echo "== $label ($cpus CPUs) ..."
   cat "$input" >/dev/null
-  local cat_times=() run_times=() peak=0 cat_peak=0 rep
+  # Once untimed: the floor writes as many bytes as this result holds.
+  "${pin[@]}" "$driver" "$input" "$out_run" "$templ"
+  local result_size
+  result_size=$(stat -c %s "$out_run")
+  local cat_times=() run_times=() floor_times=() ratios=() peak=0 cat_peak=0 rep
   for ((rep = 1; rep <= reps; rep++)); do
     time_once "$out_cat" "$out_cat" "${pin[@]}" cat "$input"
     cat_times+=("$elapsed_ns")
@@ -120,14 +135,21 @@ row() {
     time_once "$out_run" /dev/null "${pin[@]}" "$driver" "$input" "$out_run" "$templ"
     run_times+=("$elapsed_ns")
     ((rss_kib > peak)) && peak=$rss_kib
-    printf '  run %d: cat %s s, search %s s, %d KiB\n' "$rep" "$(seconds "${cat_times[-1]}")" \
+    ratios+=("$(awk -v r="$elapsed_ns" -v c="${cat_times[-1]}" 'BEGIN { printf "%.2f", r / c }')")
+    time_once "$out_floor" /dev/null "${pin[@]}" "$floor" "$input" "$out_floor" "$result_size"
+    floor_times+=("$elapsed_ns")
+    printf '  run %d: cat %s s, search %s s (%s x), floor %s s, %d KiB\n' "$rep" \
+      "$(seconds "${cat_times[-1]}")" "$(seconds "${run_times[-1]}")" "${ratios[-1]}" \
       "$(seconds "$elapsed_ns")" "$rss_kib"
   done
-  local cat_ns run_ns
+  local cat_ns run_ns floor_ns
   cat_ns=$(median "${cat_times[@]}")
   run_ns=$(median "${run_times[@]}")
-  local ratio
+  floor_ns=$(median "${floor_times[@]}")
+  local ratio floor_ratio spread
   ratio=$(awk -v r="$run_ns" -v c="$cat_ns" 'BEGIN { printf "%.2f", r / c }')
+  floor_ratio=$(awk -v f="$floor_ns" -v c="$cat_ns" 'BEGIN { printf "%.2f", f / c }')
+  spread="$(printf '%s\n' "${ratios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${ratios[@]}" | sort -n | tail -n 1)"
   local held
   if [[ $target == "<="*s ]]; then
     local limit=${target#<=}
@@ -156,15 +178,22 @@ row() {
     tool_cells=$(awk -v a="$(median "${awk_times[@]}")" -v s="$(median "${sed_times[@]}")" \
       -v r="$run_ns" 'BEGIN { printf "| %.2f s (%.1f x) | %.2f s (%.1f x) ", a / 1e9, a / r, s / 1e9, s / r }')
   fi
-  table+=("$(printf '| %s | %s | %s s | %s s | %s x | %s | %s MiB %s| %s |' "$label" "$cpus" \
-    "$(seconds "$run_ns")" "$(seconds "$cat_ns")" "$ratio" "$target" "$peak_mib" "$tool_cells" "$held")")
+  table+=("$(printf '| %s | %s | %s s | %s s | %s s (%s x) | %s x | %s | %s | %s MiB %s| %s |' \
+    "$label" "$cpus" "$(seconds "$run_ns")" "$(seconds "$cat_ns")" "$(seconds "$floor_ns")" \
+    "$floor_ratio" "$ratio" "$spread" "$target" "$peak_mib" "$tool_cells" "$held")")
 }
 
-row lines60 "512 MiB of 60-byte CR LF lines" all 1.0 "$lines60" "$template" tools
-row lines60-2cpu "512 MiB of 60-byte CR LF lines" 0-1 1.5 "$lines60" "$template" tools
-row lines60-1cpu "512 MiB of 60-byte CR LF lines" 0 2.0 "$lines60" "$template" tools
-row lines10 "256 MiB of 10-byte lines" all 1.5 "$lines10" "$template" -
-row oneline "one line of 1 GiB, no prefix" all 3.0 "$oneline" "$template" -
+# One processor reaches the floor only with the widest vectors.
+one_cpu_target=1.4
+grep -qw avx512bw /proc/cpuinfo && one_cpu_target=1.0
+row lines60 "512 MiB of 60-byte CR LF lines" all 0.45 "$lines60" "$template" tools
+row lines60-2cpu "512 MiB of 60-byte CR LF lines" 0-1 0.75 "$lines60" "$template" tools
+row lines60-1cpu "512 MiB of 60-byte CR LF lines" 0 "$one_cpu_target" "$lines60" "$template" tools
+row cr60 "the same, a CR no LF follows in every line" all 0.45 "$cr60" "$template" -
+row cr60-2cpu "the same, a CR no LF follows in every line" 0-1 0.9 "$cr60" "$template" -
+row lines10 "256 MiB of 10-byte lines" all 1.0 "$lines10" "$template" -
+row lines10-2cpu "256 MiB of 10-byte lines" 0-1 1.5 "$lines10" "$template" -
+row oneline "one line of 1 GiB, no prefix" all 1.2 "$oneline" "$template" -
 if [[ " $rows " == *" oneline "* ]]; then
   cmp -s "$oneline" "$out_run" || fail "the 1 GiB line did not come out whole"
 fi
@@ -173,8 +202,9 @@ row longprefix "prefix 99,999 x 'a' + 'b', 1 MiB line of 'a'" all "<=0.05s" "$al
 row small "a 1 MiB file, whole process" all 2.0 "$small" "$template" -
 
 echo
-echo "medians of $reps runs each, alternating with cat; mawk and sed: median of $tool_reps"
-echo "| case | CPUs | search | cat | search / cat | target | peak memory | mawk | GNU sed | held |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "$(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) processors;" \
+  "medians of $reps runs each, alternating with cat and the floor; mawk and sed: median of $tool_reps"
+echo "| case | CPUs | search | cat | floor (/ cat) | search / cat | spread | target | peak memory | mawk | GNU sed | held |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${table[@]}"
 ((verdicts == 0)) || echo "$verdicts row(s) missed the target"
