@@ -60,12 +60,13 @@ bool BlockCutter::Matches(const Needle& needle, const char* at) {
 BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
     : parts_(parts),
       buildMasks_(instructions == Instructions::kWidest ? ChooseMaskBuilder()
+                  : instructions == Instructions::kAvx2 ? Avx2MaskBuilder()
                                                         : PortableMaskBuilder()),
       cutShortLines_(CutShortLinesPortable),
       prefix_(NeedleFor(parts.prefix)),
       suffix_(NeedleFor(parts.suffix)) {
 #if defined(VOT_AVX2_CUTTER)
-  if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx2") &&
+  if (instructions != Instructions::kPortable && __builtin_cpu_supports("avx2") &&
       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
     cutShortLines_ = CutShortLinesAvx2;
   }
@@ -95,6 +96,52 @@ std::string_view BlockCutter::CutByRule(std::string_view line) {
   }
   compacted_.resize(static_cast<std::size_t>(to - compacted_.data()));
   return TrimLine(compacted_, parts_);
+}
+
+std::size_t BlockCutter::CutWithoutLoneCarriageReturns(std::string_view rest, char* out) {
+  const std::size_t need = rest.size() + kReadPast + kMaskWindow;
+  if (compactedBlock_.size() < need) compactedBlock_.resize(need);
+  char* to = compactedBlock_.data();
+  // The masks find the lone CRs 64 bytes at a time; most windows hold none and are copied whole.
+  WindowMasks masks[kWindowsAtOnce];
+  const NeedleProbe none;
+  const std::size_t windows = (rest.size() + kMaskWindow - 1) / kMaskWindow;
+  for (std::size_t first = 0; first < windows; first += kWindowsAtOnce) {
+    const std::size_t count = std::min(kWindowsAtOnce, windows - first);
+    buildMasks_(rest, first, count, none, none, masks);
+    for (std::size_t w = 0; w < count; ++w) {
+      const std::size_t base = (first + w) * kMaskWindow;
+      const char* from = rest.data() + base;
+      const std::size_t bytes = std::min(kMaskWindow, rest.size() - base);
+      std::uint64_t lone = masks[w].loneCarriageReturn;
+      if (lone == 0) {
+        std::memcpy(to, from, kMaskWindow);
+        to += bytes;
+        continue;
+      }
+      std::size_t kept = 0;
+      while (lone != 0) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(lone));
+        std::memcpy(to, from + kept, at - kept);
+        to += at - kept;
+        kept = at + 1;
+        lone &= lone - 1;
+      }
+      std::memcpy(to, from + kept, bytes - kept);
+      to += bytes - kept;
+    }
+  }
+  const std::string_view compacted(compactedBlock_.data(),
+                                   static_cast<std::size_t>(to - compactedBlock_.data()));
+  cuttingCompacted_ = true;
+  std::size_t written = cutShortLines_(*this, compacted, out);
+  cuttingCompacted_ = false;
+  // A last line of lone CRs alone, without a line feed, is still a line, now empty: its cut is.
+  if (rest.back() != '\n' && (compacted.empty() || compacted.back() == '\n')) {
+    std::memcpy(out + written, kLineEnd.data(), kLineEnd.size());
+    written += kLineEnd.size();
+  }
+  return written;
 }
 
 // Cuts the line at `lineStart`, its end found by a scan, by the rule. Returns where the next line

@@ -23,9 +23,9 @@ class BlockCutter {
   // Bytes past the output's end that Cut may overwrite.
   static constexpr std::size_t kWritePast = 128;
 
-  // Which instructions the cut may use: the widest the processor has, or those every processor of
-  // its kind has, which the widest must agree with.
-  enum class Instructions { kWidest, kPortable };
+  // Which instructions the cut may use: the widest the processor has, no wider than AVX2 (the build
+  // for processors without AVX-512), or those every processor of its kind has. All must agree.
+  enum class Instructions { kWidest, kAvx2, kPortable };
 
   explicit BlockCutter(const TemplateParts& parts,
                        Instructions instructions = Instructions::kWidest);
@@ -54,6 +54,9 @@ class BlockCutter {
 
   static Needle NeedleFor(std::string_view bytes);
   std::size_t CutLineAlone(std::string_view block, std::size_t lineStart, char*& written);
+  // Cuts `rest`, whole lines, with every CR that no line feed follows dropped first, so that its
+  // lines stay on the fast cut. Returns the bytes written.
+  std::size_t CutWithoutLoneCarriageReturns(std::string_view rest, char* out);
   // The cut of a line with its CRs dropped.
   std::string_view CutByRule(std::string_view line);
   std::size_t CutByEvents(std::string_view block, char* out);
@@ -65,6 +68,9 @@ class BlockCutter {
   Needle prefix_;
   Needle suffix_;
   std::string compacted_;  // a line with its CRs dropped
+  // The rest of a block with its lone CRs dropped, and whether it is being cut: it then holds none.
+  std::string compactedBlock_;
+  bool cuttingCompacted_ = false;
 };
 
 }  // namespace extraction

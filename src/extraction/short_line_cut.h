@@ -176,6 +176,13 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
         suffixCandidate & (suffixAt + suffix.length() <= lineEnd) & suffixMatches;
     if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
         (suffixCandidate != hasSuffix)) {
+      // A CR that no line feed follows, dropped from the rest of the block, keeps it on this cut.
+      const std::size_t loneAt = FirstMark(at[0].loneCarriageReturn & fromStart,
+                                           at[1].loneCarriageReturn, at[2].loneCarriageReturn);
+      if (loneAt < endOffset && !cutter.cuttingCompacted_) {
+        written += cutter.CutWithoutLoneCarriageReturns(block.substr(lineStart), written);
+        break;
+      }
       char* after = written;  // kept apart, so that `written` can stay in a register
       lineStart = cutter.CutLineAlone(block, lineStart, after);
       written = after;

@@ -32,6 +32,7 @@ std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts) {
 
 // Every build of the cut must give the same bytes.
 constexpr BlockCutter::Instructions kBuilds[] = {BlockCutter::Instructions::kWidest,
+                                                 BlockCutter::Instructions::kAvx2,
                                                  BlockCutter::Instructions::kPortable};
 
 std::string CutBlock(const std::string& block, const TemplateParts& parts,
@@ -86,6 +87,14 @@ TEST(BlockCutter, CutsEveryLineOfABlock) {
        std::string(100, 'a') + "b" + std::string(70, 'c') + "d\n",
        {std::string(30, 'a') + "b" + std::string(70, 'c'), ""},
        "d\r\n"},
+      // A CR that no line feed follows is dropped from the rest of the block before it is cut.
+      {"lone CR inside the prefix, lines after it", "C:\\da\rta\\a.txt\r\nC:\\data\\b.txt\n",
+       files, "a\r\nb\r\n"},
+      {"lone CRs before the line end", "C:\\data\\c.t\r\rxt\r\r\n", files, "c\r\n"},
+      {"a last line of one lone CR", "C:\\data\\\rd.txt\n\r", files, "d\r\n\r\n"},
+      {"lone CR at the last byte of a window, LF at the next window's first",
+       std::string(62, 'w') + "\r\r\nC:\\data\\e.txt", files,
+       std::string(62, 'w') + "\r\ne\r\n"},
       {"repetitive line with a needle that nearly matches everywhere",
        std::string(3000, 'a') + "\n" + std::string(2000, 'a') + "b\n",
        {std::string(100, 'a') + "b", ""},
@@ -149,8 +158,11 @@ TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<unsigned>(state >> 33);
   };
-  const BuildMasksFunction fastest = ChooseMaskBuilder();
   const BuildMasksFunction portable = PortableMaskBuilder();
+  const struct Builder {
+    const char* name;
+    BuildMasksFunction build;
+  } builders[] = {{"fastest", ChooseMaskBuilder()}, {"AVX2", Avx2MaskBuilder()}};
   for (int round = 0; round < 200; ++round) {
     std::string buffer(next() % 1000 + 128, ' ');
     for (char& c : buffer) c = alphabet[next() % sizeof alphabet];
@@ -160,15 +172,18 @@ TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
     for (const NeedleProbe& prefix : probes) {
       const NeedleProbe& suffix = probes[next() % std::size(probes)];
       std::vector<WindowMasks> expected(windows);
-      std::vector<WindowMasks> got(windows);
       portable(block, 0, windows, prefix, suffix, expected.data());
-      fastest(block, 0, windows, prefix, suffix, got.data());
-      for (std::size_t w = 0; w < windows; ++w) {
-        SCOPED_TRACE("round " + std::to_string(round) + ", window " + std::to_string(w));
-        EXPECT_EQ(got[w].lineFeed, expected[w].lineFeed);
-        EXPECT_EQ(got[w].loneCarriageReturn, expected[w].loneCarriageReturn);
-        EXPECT_EQ(got[w].prefix, expected[w].prefix);
-        EXPECT_EQ(got[w].suffix, expected[w].suffix);
+      for (const Builder& builder : builders) {
+        std::vector<WindowMasks> got(windows);
+        builder.build(block, 0, windows, prefix, suffix, got.data());
+        for (std::size_t w = 0; w < windows; ++w) {
+          SCOPED_TRACE(std::string(builder.name) + ", round " + std::to_string(round) +
+                       ", window " + std::to_string(w));
+          EXPECT_EQ(got[w].lineFeed, expected[w].lineFeed);
+          EXPECT_EQ(got[w].loneCarriageReturn, expected[w].loneCarriageReturn);
+          EXPECT_EQ(got[w].prefix, expected[w].prefix);
+          EXPECT_EQ(got[w].suffix, expected[w].suffix);
+        }
       }
     }
   }
