@@ -39,6 +39,9 @@ class ShortLineCut {
   // What FirstMark gives for a mark beyond a line's first window and the two after it: a line
   // that ends there is cut alone.
   static constexpr std::size_t kFastReach = 3 * kMaskWindow;
+  // Lines of a block holding a CR that no line feed follows which are cut alone before the rest
+  // of the block is copied without those CRs.
+  static constexpr std::size_t kLoneLinesBeforeCopy = 16;
 
   // `ifTrue` or `ifFalse` by arithmetic, which a compiler does not turn back into a branch: for a
   // choice that goes either way as often, as whether a line holds the suffix.
@@ -140,6 +143,7 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   buildMasks();
 
   std::size_t lineStart = 0;
+  std::size_t linesWithLoneCarriageReturns = 0;
   while (lineStart < size) {
     const std::size_t window = lineStart / kMaskWindow;
     if (window - firstWindow >= BlockCutter::kWindowsAtOnce) {
@@ -176,10 +180,13 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
         suffixCandidate & (suffixAt + suffix.length() <= lineEnd) & suffixMatches;
     if ((endOffset >= kFastReach) | (prefixCandidate != hasPrefix) |
         (suffixCandidate != hasSuffix)) {
-      // A CR that no line feed follows, dropped from the rest of the block, keeps it on this cut.
+      // Lines that hold a CR no line feed follows, once they are common, keep the rest of the
+      // block on this cut with those CRs dropped from it; the copy costs more than a few such
+      // lines cut alone.
       const std::size_t loneAt = FirstMark(at[0].loneCarriageReturn & fromStart,
                                            at[1].loneCarriageReturn, at[2].loneCarriageReturn);
-      if (loneAt < endOffset && !cutter.cuttingCompacted_) {
+      if (loneAt < endOffset && ++linesWithLoneCarriageReturns == kLoneLinesBeforeCopy &&
+          !cutter.cuttingCompacted_) {
         written += cutter.CutWithoutLoneCarriageReturns(block.substr(lineStart), written);
         break;
       }

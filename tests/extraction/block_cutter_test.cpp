@@ -55,6 +55,12 @@ struct Case {
 TEST(BlockCutter, CutsEveryLineOfABlock) {
   const TemplateParts files{"C:\\data\\", ".txt"};
   const std::string longName(300, 'n');
+  std::string loneLines;
+  std::string loneCut;
+  for (int i = 0; i < 20; ++i) {
+    loneLines += "a\rb\n";
+    loneCut += "ab\r\n";
+  }
   const Case cases[] = {
       {"empty block", "", files, ""},
       {"prefix and suffix", "C:\\data\\notes.txt\r\n", files, "notes\r\n"},
@@ -87,14 +93,19 @@ TEST(BlockCutter, CutsEveryLineOfABlock) {
        std::string(100, 'a') + "b" + std::string(70, 'c') + "d\n",
        {std::string(30, 'a') + "b" + std::string(70, 'c'), ""},
        "d\r\n"},
-      // A CR that no line feed follows is dropped from the rest of the block before it is cut.
-      {"lone CR inside the prefix, lines after it", "C:\\da\rta\\a.txt\r\nC:\\data\\b.txt\n",
-       files, "a\r\nb\r\n"},
-      {"lone CRs before the line end", "C:\\data\\c.t\r\rxt\r\r\n", files, "c\r\n"},
-      {"a last line of one lone CR", "C:\\data\\\rd.txt\n\r", files, "d\r\n\r\n"},
+      // After enough lines that hold a CR no line feed follows, the rest of the block is cut with
+      // those CRs dropped first.
+      {"lone CR inside the prefix, lines after it",
+       loneLines + "C:\\da\rta\\a.txt\r\nC:\\data\\b.txt\n", files, loneCut + "a\r\nb\r\n"},
+      {"lone CRs before the line end", loneLines + "C:\\data\\c.t\r\rxt\r\r\n", files,
+       loneCut + "c\r\n"},
+      {"a last line of one lone CR", loneLines + "C:\\data\\\rd.txt\n\r", files,
+       loneCut + "d\r\n\r\n"},
       {"lone CR at the last byte of a window, LF at the next window's first",
-       std::string(62, 'w') + "\r\r\nC:\\data\\e.txt", files,
-       std::string(62, 'w') + "\r\ne\r\n"},
+       loneLines + std::string(62, 'w') + "\r\r\nC:\\data\\e.txt", files,
+       loneCut + std::string(62, 'w') + "\r\ne\r\n"},
+      {"one line with a lone CR among plain ones", "C:\\data\\f.t\rxt\nC:\\data\\g.txt\n", files,
+       "f\r\ng\r\n"},
       {"repetitive line with a needle that nearly matches everywhere",
        std::string(3000, 'a') + "\n" + std::string(2000, 'a') + "b\n",
        {std::string(100, 'a') + "b", ""},
