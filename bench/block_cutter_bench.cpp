@@ -23,7 +23,9 @@ std::string g_block;
 
 void BM_CutBlock(benchmark::State& state) {
   const extraction::TemplateParts parts{"C:\\data\\", ".txt"};
-  extraction::BlockCutter cutter(parts);
+  // 0: the widest build, 1: AVX2, 2: portable.
+  const auto build = static_cast<extraction::BlockCutter::Instructions>(state.range(0));
+  extraction::BlockCutter cutter(parts, build);
   std::string buffer = g_block + std::string(extraction::BlockCutter::kReadPast, '\n');
   std::vector<char> out(2 * g_block.size() + 2 + extraction::BlockCutter::kWritePast);
   for (auto _ : state) {
@@ -35,7 +37,7 @@ void BM_CutBlock(benchmark::State& state) {
                           static_cast<std::int64_t>(g_block.size()));
 }
 // The shared machine only ever slows a run down: the fastest repetition is the steadiest figure.
-BENCHMARK(BM_CutBlock)->ComputeStatistics("min", [](const std::vector<double>& times) {
+BENCHMARK(BM_CutBlock)->Arg(0)->Arg(1)->Arg(2)->ComputeStatistics("min", [](const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 });
 

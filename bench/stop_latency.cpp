@@ -1,0 +1,75 @@
+// How long a run takes to end once its caller asks it to stop: the run is told to stop after
+// `AFTER_MS` of work, and the time from that answer to the run's return is printed, in ms.
+//
+// Usage: stop_latency INPUT RESULT TEMPLATE AFTER_MS
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "extraction/io_error.h"
+#include "extraction/search_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NullStatusLine final : public extraction::StatusLine {
+ public:
+  void SetText(std::string_view) override {}
+};
+
+class NullShell final : public extraction::Shell {
+ public:
+  void Open(const std::string&) override {}
+};
+
+class StopAt final : public extraction::RunProgress {
+ public:
+  explicit StopAt(Clock::time_point when) : when_(when) {}
+  bool KeepGoing() override {
+    if (Clock::now() < when_) return true;
+    if (!asked_) {
+      asked_ = true;
+      stoppedAt = Clock::now();
+    }
+    return false;
+  }
+  Clock::time_point stoppedAt;
+
+ private:
+  Clock::time_point when_;
+  bool asked_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s INPUT RESULT TEMPLATE AFTER_MS\n", argv[0]);
+    return 2;
+  }
+  extraction::SearchSettings settings;
+  settings.inputPath = argv[1];
+  settings.resultPath = argv[2];
+  settings.extractionTemplate = argv[3];
+  settings.rewrite = true;
+  NullStatusLine statusLine;
+  NullShell shell;
+  StopAt progress(Clock::now() + std::chrono::milliseconds(std::atoi(argv[4])));
+  try {
+    const extraction::RunOutcome outcome =
+        extraction::RunSearch(settings, extraction::StatusMessages{}, statusLine, shell, progress);
+    if (outcome != extraction::RunOutcome::kStopped) {
+      std::printf("finished before the stop\n");
+      return 0;
+    }
+  } catch (const extraction::IoError& error) {
+    std::fprintf(stderr, "%s: %s (code %d)\n", argv[0], error.what(), error.code());
+    return 1;
+  }
+  const auto late = std::chrono::duration<double, std::milli>(Clock::now() - progress.stoppedAt);
+  std::printf("%.1f ms\n", late.count());
+  return 0;
+}
