@@ -6,7 +6,8 @@
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/pipeline/block_layout.h"
-#include "extraction/pipeline/input_reader.h"
+#include "extraction/pipeline/in_order_reader.h"
+#include "extraction/pipeline/line_reader.h"
 #include "extraction/pipeline/result_writer.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
@@ -20,7 +21,7 @@ class InlineRun final : public SlotSink {
             const CutReport& report)
       : slot_(layout), cutter_(parts), result_(result), report_(report) {}
 
-  void Run(Reader& reader) {
+  void Run(LineReader& reader) {
     reader_ = &reader;
     try {
       reader.Run();
@@ -66,14 +67,14 @@ class InlineRun final : public SlotSink {
   BlockCutter cutter_;
   CutSink& result_;
   const CutReport& report_;
-  Reader* reader_ = nullptr;
+  LineReader* reader_ = nullptr;
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
 inline void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                       CutSink& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
-  Reader reader(input, parts, layout, run, BlockSource::kReadInOrder, PipeBlocks::kEachRead);
+  InOrderReader reader(input, parts, layout, run, PipeBlocks::kEachRead);
   run.Run(reader);
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "extraction/block_cutter.h"
+#include "extraction/pipeline/block_placer.h"
 #include "extraction/pipeline/crew.h"
-#include "extraction/pipeline/input_reader.h"
+#include "extraction/pipeline/in_order_reader.h"
+#include "extraction/pipeline/line_reader.h"
 #include "extraction/pipeline/placed_block.h"
 #include "extraction/pipeline/result_writer.h"
 #include "extraction/pipeline/slot_queue.h"
@@ -25,9 +27,13 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   SharedLine shared;
   const bool placing = input.readAgain && input.length;
   const bool lineWanted = report.progress || report.readEnded;
-  Reader reader(input, parts, layout, queue,
-                placing ? BlockSource::kPlaced : BlockSource::kReadInOrder, PipeBlocks::kFilled);
-  if (lineWanted && !placing) reader.ShareLineWith(shared);
+  std::unique_ptr<LineReader> reader;
+  if (placing) {
+    reader = std::make_unique<BlockPlacer>(input, parts, layout, queue);
+  } else {
+    reader = std::make_unique<InOrderReader>(input, parts, layout, queue, PipeBlocks::kFilled);
+  }
+  if (lineWanted && !placing) reader->ShareLineWith(shared);
 
   Crew crew(queue);
   for (auto& cutter : cutters) {
@@ -48,7 +54,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   if (crew.size() == 0) return false;
   bool readerStarted = crew.Start([&queue, &reader] {
     try {
-      reader.Run();
+      reader->Run();
       queue.ReaderFinished(nullptr);
     } catch (const ReaderStopped&) {
       queue.ReaderFinished(nullptr);
@@ -84,7 +90,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     Slot* slot = queue.WaitFor(index, readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      ReportReadFailure(reader, report, lastWritten);
+      ReportReadFailure(*reader, report, lastWritten);
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;

@@ -1,5 +1,6 @@
-// Reads the input into blocks of whole lines for the pipeline, or places them when the input can
-// be read at any offset, and cuts a line too long for a block itself.
+// What the two readers of the pipeline share: reading the input in pieces while following its
+// last complete line, and cutting a line too long for a block piece by piece as it is read, into
+// slots of the sink.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "extraction/last_line_tracker.h"
 #include "extraction/long_line_cutter.h"
 #include "extraction/pipeline/block_layout.h"
-#include "extraction/pipeline/placed_block.h"
 #include "extraction/pipeline/precut_output.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
@@ -35,149 +35,41 @@ struct SharedLine {
   bool seen = false;
 };
 
-// Reads the input once, in order, into blocks that end at a line end: the part of a line that
-// runs past a block is carried into the next, and a line too long to carry is cut here, piece by
-// piece, as it is read, into slots of the sink.
-//
-// An input that can be read at any offset is placed instead: only the bytes around each block's
-// end are read here, and the threads that cut the blocks read them, so that no one thread copies
-// the whole input. A line too long for a block is still read and cut here.
-// Where the blocks come from: read in order here, or only placed here and read by their cutters.
-enum class BlockSource { kReadInOrder, kPlaced };
 // Whether a pipe's block is filled before it is handed on, however slowly the pipe brings its
 // bytes (a writer that is slow for a moment then holds up no reading, and a pipe is drained while
 // its writer is still there), or handed on after each read, so that a run on one thread still
 // hears from its caller in time.
 enum class PipeBlocks { kFilled, kEachRead };
 
-class Reader {
+class LineReader {
  public:
-  Reader(const CutInput& input, const TemplateParts& parts, const Layout& layout, SlotSink& sink,
-         BlockSource source, PipeBlocks pipeBlocks)
-      : input_(input),
-        layout_(layout),
-        sink_(sink),
-        wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
-        placing_(source == BlockSource::kPlaced),
-        longLine_(parts, input.openSpill) {
-    carry_.reserve(layout.carry);
-  }
+  virtual ~LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Reads the whole input into the sink; failures are thrown.
+  virtual void Run() = 0;
 
   // Keeps `shared` up to date with the last complete line read, for another thread to show.
   void ShareLineWith(SharedLine& shared) { shared_ = &shared; }
-
-  void Run() {
-    if (placing_) {
-      Place();
-      return;
-    }
-    Slot* slot = &sink_.Acquire();
-    std::string_view spill;  // bytes after a long line, read with it
-    for (;;) {
-      char* data = slot->input.get() + layout_.carry;
-      char* begin = data - carry_.size();
-      std::memcpy(begin, carry_.data(), carry_.size());
-      if (!spill.empty()) std::memcpy(data, spill.data(), spill.size());
-      std::size_t size = carry_.size() + spill.size();
-      size += Fill(data + spill.size(), layout_.block - spill.size());
-      carry_.clear();
-      spill = {};
-      if (ended_) {
-        slot->block = std::string_view(begin, size);
-        sink_.Submit(*slot);
-        return;
-      }
-      std::size_t complete = 0;
-      if (std::memchr(begin, '\n', size) != nullptr) {
-        complete = std::string_view(begin, size).rfind('\n') + 1;
-      }
-      const std::size_t tail = size - complete;
-      slot->block = std::string_view(begin, complete);
-      if (tail <= layout_.carry) {
-        carry_.assign(begin + complete, tail);
-        sink_.Submit(*slot);
-      } else {
-        if (!lineBuffer_)
-          lineBuffer_ = std::make_unique<ChunkBuffer>(layout_.carry + layout_.block);
-        std::memcpy(lineBuffer_->get(), begin + complete, tail);
-        sink_.Submit(*slot);
-        spill = CutLongLine(tail, offset_ - tail);
-        if (ended_ && spill.empty()) return;
-      }
-      slot = &sink_.Acquire();
-    }
-  }
 
   // Placing, this follows a long line alone: the lines before it are the writer's to know.
   const LastLineTracker& tracker() const { return tracker_; }
   // Whether the input ended before the length counted when it was opened.
   bool shrank() const { return shrank_; }
 
- private:
-  void Place() {
-    const unsigned long long length = *input_.length;
-    unsigned long long start = 0;
-    while (start < length) {
-      const unsigned long long end = std::min<unsigned long long>(start + layout_.block, length);
-      std::size_t size = static_cast<std::size_t>(end - start);
-      std::exception_ptr failure;
-      bool longLine = false;
-      if (end < length) {
-        try {
-          std::optional<std::size_t> lineEnd = LastLineEnd(start, size);
-          longLine = !lineEnd;
-          if (lineEnd) size = *lineEnd + 1;
-        } catch (const IoError&) {
-          failure = std::current_exception();
-        }
-      }
-      if (longLine) {
-        const std::string_view after =
-            CutLongLine(static_cast<std::size_t>(offset_ - start), start);
-        if (ended_ && after.empty()) return;
-        // What follows the line is placed again; a byte 26 in it is found again by its cutter.
-        ended_ = false;
-        start = offset_ - after.size();
-        continue;
-      }
-      Slot& slot = sink_.Acquire();
-      slot.readFrom = start;
-      slot.readSize = size;
-      slot.placingFailed = failure;
-      slot.shrank = failure && shrank_;
-      sink_.Submit(slot);
-      if (failure || endsAtMark_) return;
-      start += size;
-    }
-  }
+ protected:
+  // How the input is read: in order, or at the reader's offset, which a placer moves.
+  enum class Reads { kInOrder, kAtOffsets };
 
-  // Where the last line end of the `size` bytes at `start` lies among them, or the byte 26 that
-  // ends the input; nothing when there is neither, which leaves them in the line buffer, read. A
-  // block's end is looked for in its last bytes first, which for short lines is all it takes.
-  std::optional<std::size_t> LastLineEnd(unsigned long long start, std::size_t size) {
-    char probe[kLineEndProbe];
-    const std::size_t near = std::min(size, sizeof probe);
-    std::size_t probed = 0;
-    if (!ReadFullyAt(input_, start + (size - near), probe, near, probed)) Shrank();
-    const std::size_t found = std::string_view(probe, near).rfind('\n');
-    if (found != std::string_view::npos) return size - near + found;
-    // A long line, or one that ends further back: the bytes are read in order, as they would be
-    // for a long line, so that one is cut from them at once.
-    tracker_ = LastLineTracker();
-    offset_ = start;
-    if (!lineBuffer_) lineBuffer_ = std::make_unique<ChunkBuffer>(layout_.carry + layout_.block);
-    const std::size_t got = Fill(lineBuffer_->get(), size);
-    // A byte 26 ends the input there, at a line's start or inside one: the block runs up to it,
-    // the mark included, so that its cutter finds it again, and nothing after it is placed.
-    if (got < size) {
-      endsAtMark_ = true;
-      return got;
-    }
-    const std::size_t lineEnd = std::string_view(lineBuffer_->get(), got).rfind('\n');
-    if (lineEnd == std::string_view::npos) return std::nullopt;
-    ended_ = false;
-    return lineEnd;
-  }
+  LineReader(const CutInput& input, const TemplateParts& parts, const Layout& layout,
+             SlotSink& sink, Reads reads, PipeBlocks pipeBlocks)
+      : input_(input),
+        layout_(layout),
+        sink_(sink),
+        wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
+        placing_(reads == Reads::kAtOffsets),
+        longLine_(parts, input.openSpill) {}
 
   [[noreturn]] void Shrank() {
     shrank_ = true;
@@ -283,13 +175,11 @@ class Reader {
   bool placing_;
   LongLineCutter longLine_;
   LastLineTracker tracker_;
-  std::string carry_;
   std::unique_ptr<ChunkBuffer> lineBuffer_;   // a long line's pieces
   std::unique_ptr<ChunkBuffer> againBuffer_;  // a long line read again
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;
-  bool endsAtMark_ = false;  // placing: the last block placed ends with a byte 26
 };
 
 inline void ReportReadFailure(bool shrank, const std::string* lastLine, const CutReport& report) {
@@ -301,7 +191,7 @@ inline void ReportReadFailure(bool shrank, const std::string* lastLine, const Cu
 }
 
 // `before`: the last line complete before the reader's current one, when the reader places.
-inline void ReportReadFailure(const Reader& reader, const CutReport& report,
+inline void ReportReadFailure(const LineReader& reader, const CutReport& report,
                               const std::string* before = nullptr) {
   const std::string* line = reader.tracker().LastLine();
   ReportReadFailure(reader.shrank(), line != nullptr ? line : before, report);
