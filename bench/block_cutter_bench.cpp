@@ -37,9 +37,13 @@ void BM_CutBlock(benchmark::State& state) {
                           static_cast<std::int64_t>(g_block.size()));
 }
 // The shared machine only ever slows a run down: the fastest repetition is the steadiest figure.
-BENCHMARK(BM_CutBlock)->Arg(0)->Arg(1)->Arg(2)->ComputeStatistics("min", [](const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-});
+BENCHMARK(BM_CutBlock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ComputeStatistics("min", [](const std::vector<double>& times) {
+      return *std::min_element(times.begin(), times.end());
+    });
 
 }  // namespace
 

@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 namespace {
 
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   }
   // A result longer than its input (LF-only lines gain a CR each) is written on.
   while (toWrite > 0) {
-    const std::size_t size = static_cast<std::size_t>(std::min<unsigned long long>(toWrite, kBlock));
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<unsigned long long>(toWrite, kBlock));
     if (!WriteAll(out, buffer, size)) return 1;
     toWrite -= size;
   }

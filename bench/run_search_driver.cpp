@@ -10,20 +10,7 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
-
-namespace {
-
-class NullStatusLine final : public extraction::StatusLine {
- public:
-  void SetText(std::string_view) override {}
-};
-
-class NullShell final : public extraction::Shell {
- public:
-  void Open(const std::string&) override {}
-};
-
-}  // namespace
+#include "null_ports.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -35,8 +22,8 @@ int main(int argc, char** argv) {
   settings.resultPath = argv[2];
   settings.extractionTemplate = argv[3];
   settings.rewrite = true;
-  NullStatusLine statusLine;
-  NullShell shell;
+  bench::NullStatusLine statusLine;
+  bench::NullShell shell;
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, statusLine, shell);
   } catch (const extraction::IoError& error) {

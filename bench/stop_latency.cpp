@@ -10,20 +10,11 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "null_ports.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NullStatusLine final : public extraction::StatusLine {
- public:
-  void SetText(std::string_view) override {}
-};
-
-class NullShell final : public extraction::Shell {
- public:
-  void Open(const std::string&) override {}
-};
 
 class StopAt final : public extraction::RunProgress {
  public:
@@ -55,8 +46,8 @@ int main(int argc, char** argv) {
   settings.resultPath = argv[2];
   settings.extractionTemplate = argv[3];
   settings.rewrite = true;
-  NullStatusLine statusLine;
-  NullShell shell;
+  bench::NullStatusLine statusLine;
+  bench::NullShell shell;
   StopAt progress(Clock::now() + std::chrono::milliseconds(std::atoi(argv[4])));
   try {
     const extraction::RunOutcome outcome =

@@ -4,7 +4,6 @@
 // what it had plus a margin well below the line's length, so that holding the line in memory fails.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
 
@@ -95,28 +95,17 @@ class BoundedMemoryTest : public ::testing::Test {
     if (child == 0) {
       int exitStatus = kFailed;
       try {
-        cpu_set_t all;
-        sched_getaffinity(0, sizeof all, &all);
-        cpu_set_t narrowed;
-        CPU_ZERO(&narrowed);
-        unsigned taken = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu) {
-          if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &narrowed);
-            ++taken;
-          }
-        }
-        sched_setaffinity(0, sizeof narrowed, &narrowed);
+        const support::ProcessorLimit limit(processors);
         // One heap for every thread: each thread's own would reserve 64 MiB of addresses.
         mallopt(M_ARENA_MAX, 1);
         ::setenv("TMPDIR", dir_.c_str(), 1);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + kAddressMargin;
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(kNoLimit);
+        rlimit bound{};
+        bound.rlim_cur = bound.rlim_max = AddressSpaceInUse() + kAddressMargin;
+        if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(kNoLimit);
         // A run that is not stopped must fail on its scratch file, not fill the disk.
         ::signal(SIGXFSZ, SIG_IGN);
-        limit.rlim_cur = limit.rlim_max = kFileSizeLimit;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kNoLimit);
+        bound.rlim_cur = bound.rlim_max = kFileSizeLimit;
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) ::_exit(kNoLimit);
         exitStatus = run();
       } catch (const std::bad_alloc&) {
         exitStatus = kOutOfMemory;

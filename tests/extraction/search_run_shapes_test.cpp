@@ -3,11 +3,8 @@
 // holds no prefix, and the work is spread over as many threads as the process may use. Every case
 // runs on one processor, on two and on all, and must give the same bytes.
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,6 +25,7 @@
 #include "extraction/extraction_rule.h"
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
 
@@ -55,58 +53,6 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
   return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
          ", first difference at byte " + std::to_string(at);
 }
-
-#ifdef _WIN32
-// Runs the test body with the process allowed `count` processors (0: all it had).
-class ProcessorLimit {
- public:
-  explicit ProcessorLimit(unsigned count) {
-    DWORD_PTR system = 0;
-    ::GetProcessAffinityMask(::GetCurrentProcess(), &saved_, &system);
-    if (count == 0) return;
-    DWORD_PTR narrowed = 0;
-    unsigned taken = 0;
-    for (unsigned cpu = 0; cpu < 8 * sizeof saved_ && taken < count; ++cpu) {
-      if ((saved_ >> cpu) & 1) {
-        narrowed |= DWORD_PTR{1} << cpu;
-        ++taken;
-      }
-    }
-    ::SetProcessAffinityMask(::GetCurrentProcess(), narrowed);
-  }
-  ~ProcessorLimit() { ::SetProcessAffinityMask(::GetCurrentProcess(), saved_); }
-  ProcessorLimit(const ProcessorLimit&) = delete;
-  ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-
- private:
-  DWORD_PTR saved_ = 0;
-};
-#else
-// Runs the test body with the process allowed `count` processors (0: all it had).
-class ProcessorLimit {
- public:
-  explicit ProcessorLimit(unsigned count) {
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    if (count == 0) return;
-    cpu_set_t narrowed;
-    CPU_ZERO(&narrowed);
-    unsigned taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-      if (CPU_ISSET(cpu, &saved_)) {
-        CPU_SET(cpu, &narrowed);
-        ++taken;
-      }
-    }
-    sched_setaffinity(0, sizeof narrowed, &narrowed);
-  }
-  ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
-  ProcessorLimit(const ProcessorLimit&) = delete;
-  ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-
- private:
-  cpu_set_t saved_;
-};
-#endif
 
 class SearchRunShapesTest : public ::testing::Test {
  protected:
@@ -268,7 +214,7 @@ std::vector<ShapeCase> Shapes() {
 TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
   const std::vector<ShapeCase> cases = Shapes();
   for (unsigned processors : {1u, 2u, 0u}) {
-    ProcessorLimit limit(processors);
+    support::ProcessorLimit limit(processors);
     for (const ShapeCase& c : cases) {
       SCOPED_TRACE(c.name + (processors == 0
                                  ? ", all processors"
@@ -416,7 +362,7 @@ TEST_F(SearchRunShapesTest, ARunWaitingOnAStalledPipeCanBeStopped) {
     for (unsigned processors : {1u, 2u, 0u}) {
       SCOPED_TRACE(std::string(stalledResult ? "result" : "input") + " pipe, " +
                    (processors == 0 ? "all" : std::to_string(processors)) + " processor(s)");
-      ProcessorLimit limit(processors);
+      support::ProcessorLimit limit(processors);
       SearchSettings settings = Settings("C:\\data\\/*\\.txt");
       WriteFile(PathOf("out.txt"), "kept\r\n");
       int fd = -1;
