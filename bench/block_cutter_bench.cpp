@@ -23,7 +23,7 @@ std::string g_block;
 
 void BM_CutBlock(benchmark::State& state) {
   const extraction::TemplateParts parts{"C:\\data\\", ".txt"};
-  // 0: the widest build, 1: AVX2, 2: portable.
+  // 0: the widest build, 1: portable.
   const auto build = static_cast<extraction::BlockCutter::Instructions>(state.range(0));
   extraction::BlockCutter cutter(parts, build);
   std::string buffer = g_block + std::string(extraction::BlockCutter::kReadPast, '\n');

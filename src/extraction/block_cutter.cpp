@@ -60,13 +60,12 @@ bool BlockCutter::Matches(const Needle& needle, const char* at) {
 BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
     : parts_(parts),
       buildMasks_(instructions == Instructions::kWidest ? ChooseMaskBuilder()
-                  : instructions == Instructions::kAvx2 ? Avx2MaskBuilder()
                                                         : PortableMaskBuilder()),
       cutShortLines_(CutShortLinesPortable),
       prefix_(NeedleFor(parts.prefix)),
       suffix_(NeedleFor(parts.suffix)) {
 #if defined(VOT_AVX2_CUTTER)
-  if (instructions != Instructions::kPortable && __builtin_cpu_supports("avx2") &&
+  if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx2") &&
       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
     cutShortLines_ = CutShortLinesAvx2;
   }

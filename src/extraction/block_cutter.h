@@ -23,9 +23,9 @@ class BlockCutter {
   // Bytes past the output's end that Cut may overwrite.
   static constexpr std::size_t kWritePast = 128;
 
-  // Which instructions the cut may use: the widest the processor has, no wider than AVX2 (the build
-  // for processors without AVX-512), or those every processor of its kind has. All must agree.
-  enum class Instructions { kWidest, kAvx2, kPortable };
+  // Which instructions the cut may use: the widest the processor has, or those every processor of
+  // its kind has, which the widest must agree with.
+  enum class Instructions { kWidest, kPortable };
 
   explicit BlockCutter(const TemplateParts& parts,
                        Instructions instructions = Instructions::kWidest);

@@ -10,8 +10,6 @@ namespace extraction {
 #if defined(VOT_AVX2_BUILDER)
 void BuildMasksAvx2(std::string_view block, std::size_t first, std::size_t count,
                     const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks);
-void BuildMasksAvx512(std::string_view block, std::size_t first, std::size_t count,
-                      const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks);
 #endif
 
 namespace {
@@ -69,13 +67,6 @@ void BuildMasksPortable(std::string_view block, std::size_t first, std::size_t c
 BuildMasksFunction PortableMaskBuilder() { return BuildMasksPortable; }
 
 BuildMasksFunction ChooseMaskBuilder() {
-#if defined(VOT_AVX2_BUILDER)
-  if (__builtin_cpu_supports("avx512bw")) return BuildMasksAvx512;
-#endif
-  return Avx2MaskBuilder();
-}
-
-BuildMasksFunction Avx2MaskBuilder() {
 #if defined(VOT_AVX2_BUILDER)
   if (__builtin_cpu_supports("avx2")) return BuildMasksAvx2;
 #endif

@@ -38,9 +38,6 @@ using BuildMasksFunction = void (*)(std::string_view block, std::size_t first, s
 
 // The fastest builder this processor can run.
 BuildMasksFunction ChooseMaskBuilder();
-// The AVX2 builder where the processor has AVX2, else the portable one: the build for processors
-// without AVX-512, kept tested where the fastest is wider.
-BuildMasksFunction Avx2MaskBuilder();
 // The builder for processors without wider vectors, which the fastest must agree with.
 BuildMasksFunction PortableMaskBuilder();
 
