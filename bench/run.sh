@@ -10,7 +10,9 @@
 # Usage: bench/run.sh BUILD_DIR
 # Environment: BENCH_REPS (runs of each side per row, default 5), BENCH_TOOL_REPS (runs of mawk
 # and sed, default 1), BENCH_ROWS (the row names to run, default all: lines60 lines60-2cpu
-# lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small).
+# lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small), BENCH_ONE_CPU and
+# BENCH_TWO_CPUS (the taskset lists of the rows on one and two processors, default 0 and 0-1: on a
+# shared machine, pick ones that are idle).
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -22,6 +24,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 data_dir=$here/data
 reps=${BENCH_REPS:-5}
 tool_reps=${BENCH_TOOL_REPS:-1}
+one_cpu=${BENCH_ONE_CPU:-0}
+two_cpus=${BENCH_TWO_CPUS:-0-1}
 rows=${BENCH_ROWS:-lines60 lines60-2cpu lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small}
 template='C:\data\/*\.txt'
 
@@ -187,12 +191,12 @@ row() {
 one_cpu_target=1.4
 grep -qw avx512bw /proc/cpuinfo && one_cpu_target=1.0
 row lines60 "512 MiB of 60-byte CR LF lines" all 0.45 "$lines60" "$template" tools
-row lines60-2cpu "512 MiB of 60-byte CR LF lines" 0-1 0.75 "$lines60" "$template" tools
-row lines60-1cpu "512 MiB of 60-byte CR LF lines" 0 "$one_cpu_target" "$lines60" "$template" tools
+row lines60-2cpu "512 MiB of 60-byte CR LF lines" "$two_cpus" 0.75 "$lines60" "$template" tools
+row lines60-1cpu "512 MiB of 60-byte CR LF lines" "$one_cpu" "$one_cpu_target" "$lines60" "$template" tools
 row cr60 "the same, a CR no LF follows in every line" all 0.45 "$cr60" "$template" -
-row cr60-2cpu "the same, a CR no LF follows in every line" 0-1 0.9 "$cr60" "$template" -
+row cr60-2cpu "the same, a CR no LF follows in every line" "$two_cpus" 0.9 "$cr60" "$template" -
 row lines10 "256 MiB of 10-byte lines" all 1.0 "$lines10" "$template" -
-row lines10-2cpu "256 MiB of 10-byte lines" 0-1 1.5 "$lines10" "$template" -
+row lines10-2cpu "256 MiB of 10-byte lines" "$two_cpus" 1.5 "$lines10" "$template" -
 row oneline "one line of 1 GiB, no prefix" all 1.2 "$oneline" "$template" -
 if [[ " $rows " == *" oneline "* ]]; then
   cmp -s "$oneline" "$out_run" || fail "the 1 GiB line did not come out whole"
