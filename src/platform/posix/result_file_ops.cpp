@@ -334,6 +334,20 @@ class PosixResultFileOps final : public ResultFileOps {
   }
 
   void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override {
+    // Linux's pwrite writes at the end of a file opened for appending, whatever the offset: a
+    // rollback played back through the next run's append would go after the torn bytes.
+    const int flags = ::fcntl(Fd(file), F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) {
+      if (::fcntl(Fd(file), F_SETFL, flags & ~O_APPEND) != 0) throw IoErrorFromErrno(errno);
+      try {
+        WriteAt(file, offset, bytes);
+      } catch (...) {
+        ::fcntl(Fd(file), F_SETFL, flags);
+        throw;
+      }
+      if (::fcntl(Fd(file), F_SETFL, flags) != 0) throw IoErrorFromErrno(errno);
+      return;
+    }
     while (!bytes.empty()) {
       const ssize_t n = RetryInterrupted([&] {
         return ::pwrite(Fd(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
