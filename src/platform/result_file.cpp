@@ -52,7 +52,7 @@ std::array<char, kRollbackHeaderSize> EncodeHeader(const RollbackHeader& header)
   std::copy(kRollbackMagic.begin(), kRollbackMagic.end(), bytes.begin());
   PutNumber(bytes.data() + 8, static_cast<unsigned long long>(header.kind));
   PutNumber(bytes.data() + 16, header.identity.device);
-  PutNumber(bytes.data() + 24, header.identity.index);
+  PutNumber(bytes.data() + 24, header.identity.inode);
   PutNumber(bytes.data() + 32, header.formerLength);
   return bytes;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/result_file.h"
 #include "ports/io_error.h"
 
@@ -24,16 +25,6 @@ namespace platform {
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
-
-// Which file a name leads to, the same for every name of it.
-struct FileIdentity {
-  unsigned long long device = 0;
-  unsigned long long index = 0;
-  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.index == b.index;
-  }
-  friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
-};
 
 struct OpenedTarget {
   enum class Shape {

@@ -150,7 +150,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
   FileHandle OpenFormer(const std::string& path, const platform::OpenedTarget& target) override {
     Call("OpenFormer");
     auto found = disk_.names.find(path);
-    if (found == disk_.names.end() || found->second->id != target.identity.index) {
+    if (found == disk_.names.end() || found->second->id != target.identity.inode) {
       throw ports::IoError(ports::kFileAccessDenied);
     }
     return OpenHandle(found->second, false);

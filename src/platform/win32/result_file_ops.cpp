@@ -1,6 +1,6 @@
 // The result file's operations on Windows: sharing modes and byte-range locks keep other runs off,
 // new files are named from the start (Windows has no unnamed ones), and ReplaceFile puts a staged
-// file in the target's place keeping its access list.
+// file in the target's place keeping its access list. Paths are UTF-8, and go to the W calls.
 #include "platform/result_file_ops.h"
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/system_error_codes.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -47,7 +48,7 @@ OVERLAPPED At(unsigned long long offset) {
 // a file system that lets a privileged user through (wine as root, over POSIX permissions) refuses
 // it as Windows does.
 bool IsReadOnly(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
@@ -70,7 +71,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     target.name = path.substr(target.folder.size());
     if (IsReadOnly(path)) throw IoErrorFromSystemError(ERROR_ACCESS_DENIED);
     // Opening for writing without emptying proves that the target may be written at all.
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
+    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
@@ -97,7 +98,7 @@ class Win32ResultFileOps final : public ResultFileOps {
 
   std::optional<FileIdentity> IdentityOf(const std::string& folder,
                                          const std::string& name) override {
-    HANDLE file = ::CreateFileA((folder + name).c_str(), 0,
+    HANDLE file = ::CreateFileW(WidePath(folder + name).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -123,8 +124,9 @@ class Win32ResultFileOps final : public ResultFileOps {
                        const OpenedTarget* like) override {
     const std::string path = folder + name;
     if (like != nullptr && !Replaceable(like->folder + like->name)) return {};
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (like != nullptr) return {};
       const DWORD error = ::GetLastError();
@@ -136,10 +138,10 @@ class Win32ResultFileOps final : public ResultFileOps {
       constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
       const DWORD attributes = info_.dwFileAttributes & kKeptAttributes;
-      if (!::SetFileAttributesA(path.c_str(),
+      if (!::SetFileAttributesW(WidePath(path).c_str(),
                                 attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
         ::CloseHandle(file);
-        ::DeleteFileA(path.c_str());
+        ::DeleteFileW(WidePath(path).c_str());
         return {};
       }
     }
@@ -148,8 +150,8 @@ class Win32ResultFileOps final : public ResultFileOps {
 
   FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
     HANDLE file =
-        ::CreateFileA((folder + name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareWhileWriting, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return Of(file);
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return kNoFile;
@@ -158,8 +160,8 @@ class Win32ResultFileOps final : public ResultFileOps {
 
   FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
     HANDLE file =
-        ::CreateFileA((folder + name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return Of(file);
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
@@ -171,7 +173,7 @@ class Win32ResultFileOps final : public ResultFileOps {
 
   // A target that cannot be read back cannot be kept, and is refused as its own open would be.
   FileHandle OpenFormer(const std::string& path, const OpenedTarget& target) override {
-    HANDLE reader = ::CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE reader = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (reader == INVALID_HANDLE_VALUE) throw LastSystemError();
@@ -189,18 +191,18 @@ class Win32ResultFileOps final : public ResultFileOps {
 
   // A file in the system's temporary folder that goes away when it is closed.
   FileHandle OpenScratch() override {
-    char folder[MAX_PATH + 1] = {};
-    char name[MAX_PATH + 1] = {};
-    if (::GetTempPathA(sizeof folder, folder) == 0 ||
-        ::GetTempFileNameA(folder, "vot", 0, name) == 0) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+        ::GetTempFileNameW(folder, L"vot", 0, name) == 0) {
       throw LastSystemError();
     }
     HANDLE file =
-        ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      ::DeleteFileA(name);
+      ::DeleteFileW(name);
       throw IoErrorFromSystemError(error);
     }
     return Of(file);
@@ -299,7 +301,7 @@ class Win32ResultFileOps final : public ResultFileOps {
   void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile is another run's.
-    if (!::MoveFileExA((folder + stagedName).c_str(), (folder + name).c_str(),
+    if (!::MoveFileExW(WidePath(folder + stagedName).c_str(), WidePath(folder + name).c_str(),
                        MOVEFILE_WRITE_THROUGH)) {
       ThrowOpenError(::GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_SHARING_VIOLATION
                                                               : ::GetLastError());
@@ -319,15 +321,16 @@ class Win32ResultFileOps final : public ResultFileOps {
     target = kNoFile;
     // ReplaceFile keeps the replaced file's attributes, access list and creation time; where it
     // fails, both files are as they were.
-    if (!::ReplaceFileA((folder + name).c_str(), (folder + stagedName).c_str(), nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    if (!::ReplaceFileW(WidePath(folder + name).c_str(), WidePath(folder + stagedName).c_str(),
+                        nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       throw LastSystemError();
     }
     return ReplaceOutcome::kReplaced;
   }
 
   void Remove(const std::string& folder, const std::string& name) override {
-    if (!::DeleteFileA((folder + name).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    if (!::DeleteFileW(WidePath(folder + name).c_str()) &&
+        ::GetLastError() != ERROR_FILE_NOT_FOUND) {
       throw LastSystemError();
     }
   }
@@ -350,9 +353,9 @@ class Win32ResultFileOps final : public ResultFileOps {
     if (info_.nNumberOfLinks != 1 || (info_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return false;
     }
-    HANDLE deletable =
-        ::CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE deletable = ::CreateFileW(WidePath(path).c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (deletable == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(deletable);
     return true;
