@@ -15,7 +15,7 @@ if [[ $# -lt 1 ]]; then
 fi
 probe=$1
 jobs=${2:-4}
-syscalls=(read pread64 write close fsync rename openat sync_file_range)
+syscalls=(read pread64 write close fsync rename openat sync_file_range ftruncate linkat unlink flock)
 errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
 # rewrite|append, the result another file or the input itself, and how the result is kept.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other

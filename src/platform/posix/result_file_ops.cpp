@@ -196,13 +196,22 @@ int OpenScratchIn(const std::string& folder) {
   return fd;
 }
 
+int Unlink(const std::string& path) {
+  return RetryInterrupted([&] { return ::unlink(path.c_str()); });
+}
+
 // Gives an unnamed file a name; false with errno set where that fails.
 bool LinkUnnamed(int fd, const std::string& path) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (RetryInterrupted([&] {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      }) == 0) {
+    return true;
+  }
   if (errno != ENOENT) return false;
   // No /proc: the privileged way.
-  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+  return RetryInterrupted(
+             [&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0;
 }
 
 class PosixResultFileOps final : public ResultFileOps {
@@ -274,7 +283,7 @@ class PosixResultFileOps final : public ResultFileOps {
     if (info_.st_nlink != 1 || info_.st_uid != ::geteuid() ||
         !MakeLike(fd, Fd(like->file), info_)) {
       ::close(fd);
-      if (made.named) ::unlink((folder + name).c_str());
+      if (made.named) Unlink(folder + name);
       return {};
     }
     return made;
@@ -411,12 +420,14 @@ class PosixResultFileOps final : public ResultFileOps {
   void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     const std::string path = folder + name;
-    const bool linked = file.named ? ::link((folder + stagedName).c_str(), path.c_str()) == 0
+    const bool linked = file.named ? RetryInterrupted([&] {
+                                       return ::link((folder + stagedName).c_str(), path.c_str());
+                                     }) == 0
                                    : LinkUnnamed(Fd(file.file), path);
     // A file made under the name meanwhile is another run's.
     if (!linked) throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
     if (file.named) {
-      ::unlink((folder + stagedName).c_str());
+      Unlink(folder + stagedName);
       file.named = false;
     }
   }
@@ -427,7 +438,7 @@ class PosixResultFileOps final : public ResultFileOps {
     if (!staged.named) {
       // A name is needed for the rename; one left by a killed run is no longer anybody's.
       if (!LinkUnnamed(Fd(staged.file), stagedPath)) {
-        if (errno != EEXIST || ::unlink(stagedPath.c_str()) != 0 ||
+        if (errno != EEXIST || Unlink(stagedPath) != 0 ||
             !LinkUnnamed(Fd(staged.file), stagedPath)) {
           throw IoErrorFromErrno(errno);
         }
@@ -443,7 +454,7 @@ class PosixResultFileOps final : public ResultFileOps {
   }
 
   void Remove(const std::string& folder, const std::string& name) override {
-    if (::unlink((folder + name).c_str()) != 0 && errno != ENOENT) throw IoErrorFromErrno(errno);
+    if (Unlink(folder + name) != 0 && errno != ENOENT) throw IoErrorFromErrno(errno);
   }
 
   // Keeps the bytes written on their way to the disk, where the commit flushes: each step waits
