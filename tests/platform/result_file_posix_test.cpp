@@ -3,7 +3,9 @@
 // flags). Fixtures the file system or the privileges here do not allow skip with their reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -232,6 +234,41 @@ TEST_F(ResultFilePosixTest, AFailedAppendCutsBackOnlyWhatEndsTheFile) {
     EXPECT_EQ(ReadFile(result), left);
     EXPECT_EQ(Snapshot(folder).size(), 1u);
   }
+}
+
+TEST_F(ResultFilePosixTest, ARewriteOfAMountedFileGoesInPlace) {
+  // A file bind-mounted over the result: renaming over a mount point is refused (EBUSY).
+  const fs::path folder = NewFolder();
+  const fs::path result = folder / "out.txt";
+  const fs::path source = folder / "mounted.txt";
+  WriteFile(result, "covered\r\n");
+  WriteFile(source, kFormer);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(source.c_str(), result.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(77);
+    }
+    try {
+      ResultFile file(result.string(), ResultMode::kRewrite);
+      file.Write(kNew);
+      file.Commit();
+    } catch (...) {
+      ::_exit(1);
+    }
+    // Seen through the mount: the mounted file holds the new bytes.
+    ::_exit(ReadFile(result) == kNew ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(source), kNew);
+  EXPECT_EQ(ReadFile(result), "covered\r\n");
+  // No staging or rollback file is left.
+  EXPECT_EQ(Snapshot(folder).size(), 2u);
 }
 
 // Runs `command` through the shell; false when it fails.
