@@ -119,7 +119,9 @@ class ResultFile::Target {
         throw;
       }
       written_ += before - rest.size();
-      if (kind_ != Kind::kUnkept) {
+      // A new result is neither paced nor flushed: a kill cannot tear it, as it has no name
+      // until the commit, and nothing was there before it that a power cut could take.
+      if (kind_ != Kind::kUnkept && kind_ != Kind::kCreated) {
         ops_->AfterWrite(out_, kind_ == Kind::kAppended ? formerLength_ : 0, written_);
       }
     });
@@ -130,7 +132,6 @@ class ResultFile::Target {
     Guarded([&] {
       switch (kind_) {
         case Kind::kCreated:
-          ops_->Flush(out_);
           ops_->Publish(created_, target_.folder, StagingName(), target_.name);
           // The new file has its name now and is no longer the run's to remove.
           created_.named = false;
