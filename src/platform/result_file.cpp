@@ -253,26 +253,42 @@ class ResultFile::Target {
       ops_->SyncFolder(target_.folder);
     }
     if (target_.shape != OpenedTarget::Shape::kRegular) return;
-    FileHandle rollback = ops_->OpenExisting(target_.folder, RollbackName());
-    if (rollback == kNoFile) return;
-    try {
-      PlayBack(rollback);
-    } catch (...) {
+    // Under any name in the folder: a run on another name of the same file may have been killed.
+    for (const std::string& name : ops_->NamesEndingIn(target_.folder, kRollbackSuffix)) {
+      FileHandle rollback = ops_->OpenExisting(target_.folder, name);
+      if (rollback == kNoFile) continue;
+      Found found = Found::kHeld;
+      try {
+        // Locked: a run on another file is still going on.
+        if (ops_->TryLock(rollback)) found = PlayBack(rollback);
+      } catch (...) {
+        ops_->CloseQuietly(rollback);
+        throw;
+      }
       ops_->CloseQuietly(rollback);
-      throw;
+      // Another file's is left for that file's next run, unless it is under this file's name:
+      // then it is left from a file the name led to before.
+      if (found == Found::kPlayedBack || found == Found::kIncomplete ||
+          (found == Found::kAnotherFiles && name == RollbackName())) {
+        ops_->Remove(target_.folder, name);
+        ops_->SyncFolder(target_.folder);
+      }
     }
-    ops_->CloseQuietly(rollback);
-    ops_->Remove(target_.folder, RollbackName());
-    ops_->SyncFolder(target_.folder);
   }
 
-  void PlayBack(FileHandle rollback) {
+  enum class Found {
+    kHeld,          // by a run still going on
+    kIncomplete,    // its run was killed before it changed its file
+    kAnotherFiles,  // complete, of another file
+    kPlayedBack,    // this file's, and played back
+  };
+
+  Found PlayBack(FileHandle rollback) {
     std::array<char, kRollbackHeaderSize> bytes{};
     const std::size_t got = ops_->ReadAt(rollback, 0, bytes.data(), bytes.size());
     std::optional<RollbackHeader> header = DecodeHeader(bytes.data(), got);
-    // Incomplete: its run was killed before it changed the result. Another file's: the result
-    // was replaced since, and the rollback file belongs to nothing.
-    if (!header || header->identity != target_.identity) return;
+    if (!header) return Found::kIncomplete;
+    if (header->identity != target_.identity) return Found::kAnotherFiles;
     if (header->kind == RollbackKind::kAppend) {
       if (ops_->EndOffset(target_.file) > header->formerLength) {
         ops_->Truncate(target_.file, header->formerLength);
@@ -292,6 +308,7 @@ class ResultFile::Target {
       ops_->Truncate(target_.file, header->formerLength);
     }
     ops_->Flush(target_.file);
+    return Found::kPlayedBack;
   }
 
   // Written before the first byte of the append, which is where the file is cut back to: someone
@@ -308,6 +325,8 @@ class ResultFile::Target {
     rollback_ = ops_->CreateNamed(target_.folder, RollbackName());
     if (rollback_ == kNoFile) return false;
     try {
+      // So that the next run on another name of the file can tell it from a killed run's.
+      ops_->TryLock(rollback_);
       if (kind == RollbackKind::kInPlace) {
         formerLength_ = CopyBytes(former, rollback_, kRollbackHeaderSize);
         ops_->Flush(rollback_);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/result_file.h"
@@ -78,7 +79,8 @@ class ResultFileOps {
   // place. Without `like`, a file that cannot be made is an error.
   virtual NewFile CreateBeside(const std::string& folder, const std::string& name,
                                const OpenedTarget* like) = 0;
-  // Opens an existing file in `folder` for reading and writing; kNoFile when there is none.
+  // Opens an existing file in `folder` for reading and writing; kNoFile when there is none (or,
+  // where the system says so at the open, another run holds it).
   virtual FileHandle OpenExisting(const std::string& folder, const std::string& name) = 0;
   // A new named file in `folder` that no other has; kNoFile when the folder takes no new file
   // (read-only, no right to add one) or the name is taken.
@@ -116,6 +118,9 @@ class ResultFileOps {
   // on the way, and `staged.named` then says so.
   virtual ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
                                  const std::string& stagedName, const std::string& name) = 0;
+  // The names in `folder` that end in `suffix`.
+  virtual std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                                 const std::string& suffix) = 0;
   // Removes the name; a name already gone is no failure.
   virtual void Remove(const std::string& folder, const std::string& name) = 0;
 

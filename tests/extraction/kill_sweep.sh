@@ -17,9 +17,10 @@ probe=$1
 jobs=${2:-4}
 syscalls=(openat write pwrite64 fsync ftruncate linkat rename unlink flock close)
 # What the run does to which file: rewrite|append, another file, the input itself, with a second
-# name (so that it is rewritten in place), or a result not there yet.
-modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other
-  append-self append-self-inplace rewrite-new append-new)
+# name (so that it is rewritten in place; "-next-by-second": the next run names the result by its
+# second name), or a result not there yet.
+modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-other-inplace-next-by-second
+  rewrite-self-inplace append-other append-self append-self-inplace rewrite-new append-new)
 
 command -v strace >/dev/null || {
   echo "strace is not installed"
@@ -47,7 +48,7 @@ setup() {
   cp "$work/seed" "$dir/in.txt"
   [[ $mode == *-new ]] || cp "$work/old" "$dir/out.txt"
   case $mode in
-    *-other-inplace) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
+    *-other-inplace*) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
     *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
   esac
   case $mode in
@@ -102,7 +103,9 @@ one() {
   killed=$(grep -c 'killed by SIGKILL' "$dir/trace")
   rm -f "$dir/trace"
   # The next run on the result appends nothing.
-  TMPDIR=$dir/tmp "$probe" "$work/empty" "$result" append >"$dir/next" 2>&1
+  local next=$result
+  [[ $mode == *-next-by-second ]] && next=$dir/out-second-name.txt
+  TMPDIR=$dir/tmp "$probe" "$work/empty" "$next" append >"$dir/next" 2>&1
   local status=$?
   local verdict=ok
   local left

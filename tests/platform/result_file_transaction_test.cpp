@@ -195,6 +195,27 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
   }
 }
 
+TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile) {
+  const Case& inPlace = kCases[5];
+  FakeDisk clean = DiskFor(inPlace);
+  const auto before = clean.Snapshot();
+  RunOnce(clean, inPlace);
+  for (int at = 1; at <= clean.totalCalls; ++at) {
+    SCOPED_TRACE("killed at call " + std::to_string(at));
+    FakeDisk disk = DiskFor(inPlace);
+    disk.killAt = at;
+    RunOnce(disk, inPlace);
+    disk.Restart();
+    try {
+      ResultFile next("d/second.txt", ResultMode::kAppend, OpsOn(disk));
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the next run failed: " << error.what();
+    }
+    const auto found = disk.Snapshot();
+    EXPECT_TRUE(found == before || found == FinalFiles(inPlace, DiskFor(inPlace)));
+  }
+}
+
 TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing) {
   for (const Case& c : kCases) {
     // Two runs making one new result apart see each other only at the commit.

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result_file_ops.h"
 #include "ports/io_error.h"
@@ -241,6 +242,22 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     disk_.names[folder + name] = disk_.names[folder + stagedName];
     disk_.names.erase(folder + stagedName);
     return platform::ReplaceOutcome::kReplaced;
+  }
+
+  std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                         const std::string& suffix) override {
+    Call("NamesEndingIn");
+    std::vector<std::string> found;
+    for (const auto& entry : disk_.names) {
+      const std::string& path = entry.first;
+      if (path.compare(0, folder.size(), folder) != 0) continue;
+      const std::string name = path.substr(folder.size());
+      if (name.find('/') == std::string::npos && name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        found.push_back(name);
+      }
+    }
+    return found;
   }
 
   void Remove(const std::string& folder, const std::string& name) override {

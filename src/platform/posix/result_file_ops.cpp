@@ -2,6 +2,7 @@
 // into place, and what a new file must be given to replace a file unchanged.
 #include "platform/result_file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -451,6 +452,25 @@ class PosixResultFileOps final : public ResultFileOps {
     }
     if (errno == EBUSY || errno == EXDEV) return ReplaceOutcome::kRefused;
     throw IoErrorFromErrno(errno);
+  }
+
+  std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                         const std::string& suffix) override {
+    DIR* listing = nullptr;
+    do {
+      listing = ::opendir(FolderForCalls(folder).c_str());
+    } while (listing == nullptr && errno == EINTR);
+    if (listing == nullptr) throw IoErrorFromErrno(errno);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() > suffix.size() && name.ends_with(suffix)) names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) throw IoErrorFromErrno(error);
+    return names;
   }
 
   void Remove(const std::string& folder, const std::string& name) override {

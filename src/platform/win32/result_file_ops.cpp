@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win32/system_error_codes.h"
 #include "platform/win32/wide_text.h"
@@ -154,7 +155,8 @@ class Win32ResultFileOps final : public ResultFileOps {
                       kShareWhileWriting, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return Of(file);
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return kNoFile;
+    // Held without sharing writes: a run still going on has it.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION) return kNoFile;
     ThrowOpenError(error);
   }
 
@@ -326,6 +328,24 @@ class Win32ResultFileOps final : public ResultFileOps {
       throw LastSystemError();
     }
     return ReplaceOutcome::kReplaced;
+  }
+
+  std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                         const std::string& suffix) override {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(WidePath(folder + "*" + suffix).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      throw LastSystemError();
+    }
+    do {
+      names.push_back(Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) throw IoErrorFromSystemError(error);
+    return names;
   }
 
   void Remove(const std::string& folder, const std::string& name) override {
