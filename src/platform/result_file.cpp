@@ -132,6 +132,12 @@ class ResultFile::Target {
     Guarded([&] {
       switch (kind_) {
         case Kind::kCreated:
+          // A named one (on a network file system, say) is closed first, so that a close that
+          // reports lost bytes fails the run; an unnamed one needs its handle to get its name.
+          if (created_.named) {
+            out_ = kNoFile;
+            ops_->Close(std::exchange(created_.file, kNoFile));
+          }
           ops_->Publish(created_, target_.folder, StagingName(), target_.name);
           // The new file has its name now and is no longer the run's to remove.
           created_.named = false;

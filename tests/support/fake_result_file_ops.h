@@ -226,7 +226,8 @@ class FakeResultFileOps final : public platform::ResultFileOps {
                const std::string& name) override {
     Call("Publish");
     if (disk_.names.count(folder + name) != 0) throw ports::IoError(ports::kFileAccessDenied);
-    disk_.names[folder + name] = At(file.file).node;
+    disk_.names[folder + name] =
+        file.named ? disk_.names.at(folder + stagedName) : At(file.file).node;
     if (file.named) disk_.names.erase(folder + stagedName);
     file.named = false;
   }
