@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Zips the Windows program folder, once per target: the exe (symbols stripped), the README's
+# Zips the Windows program folder, once per target: the exe (symbols stripped),
 # Windows section as a text file with Windows line ends, and the Russian translation in
 # Windows-1251, the code page that Windows reads a Russian "language.ini" in.
 #   scripts/package-windows.sh BUILD_ROOT
@@ -16,6 +16,8 @@ for arch in x86_64 i686; do
   rm -rf "$stage"
   mkdir -p "$stage"
   "$arch-w64-mingw32-strip" -o "$stage/votamberlit.exe" "$exe"
+  # The command-line tool, a console program, beside the window.
+  "$arch-w64-mingw32-strip" -o "$stage/votamberlit-cut.exe" "$root/$arch/src/cli/votamberlit-cut.exe"
   # The section runs from its heading to the next heading of the same level.
   sed -n '/^## Windows$/,/^## /p' "$source_dir/README.md" | sed '$ { /^## /d }' |
     sed 's/$/\r/' >"$stage/README.txt"

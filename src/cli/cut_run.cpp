@@ -11,6 +11,7 @@
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/input_source.h"
+#include "platform/command_line.h"
 #include "platform/file_system.h"
 #include "platform/result_file.h"
 #include "platform/standard_output.h"
@@ -114,9 +115,10 @@ class Run {
         isResult[i] = opened[i]->Identity() == *resultIdentity;
       }
       failedAt_ = path;
-      platform::ResultFile result(path, options_.outputMode == OutputMode::kAppend
-                                            ? platform::ResultMode::kAppend
-                                            : platform::ResultMode::kRewrite);
+      platform::ResultFile result(platform::ResultPathFromArgument(path),
+                                  options_.outputMode == OutputMode::kAppend
+                                      ? platform::ResultMode::kAppend
+                                      : platform::ResultMode::kRewrite);
       ResultOutput output(result);
       OutputSink sink(output, options_.lineEnds);
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {

@@ -17,3 +17,12 @@ struct Argument {
 std::vector<Argument> CommandLineArguments(int argc, char** argv);
 
 }  // namespace platform
+
+namespace platform {
+
+// A path from the command line as the result file's transaction is handed it: on Windows made
+// whole, as the window's paths always are (the call that puts the new file in place refuses a bare
+// relative name under wine); elsewhere as it stands. Messages still show the path as given.
+std::string ResultPathFromArgument(const std::string& path);
+
+}  // namespace platform

@@ -9,3 +9,9 @@ std::vector<Argument> CommandLineArguments(int argc, char** argv) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string ResultPathFromArgument(const std::string& path) { return path; }
+
+}  // namespace platform

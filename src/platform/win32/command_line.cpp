@@ -1,7 +1,8 @@
 #include "platform/command_line.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// Only after windows.h, which it builds on.
+#include <shellapi.h>
 
 #include "platform/win32/wide_text.h"
 
@@ -35,6 +36,21 @@ std::vector<Argument> CommandLineArguments(int, char**) {
   }
   ::LocalFree(wide);
   return arguments;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::string ResultPathFromArgument(const std::string& path) {
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (path.empty() || size == 0) return path;
+  std::wstring whole(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, whole.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  whole.resize(length);
+  return Utf8FromWide(whole);
 }
 
 }  // namespace platform
