@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Zips the Windows program folder, once per target: the exe (symbols stripped),
+# Zips the Windows program folder, once per target: the exe (symbols stripped), the README's
 # Windows section as a text file with Windows line ends, and the Russian translation in
 # Windows-1251, the code page that Windows reads a Russian "language.ini" in.
 #   scripts/package-windows.sh BUILD_ROOT
