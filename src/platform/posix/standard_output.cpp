@@ -1,5 +1,6 @@
 #include "platform/standard_output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +14,34 @@ namespace platform {
 
 namespace {
 
+// What a pipe may hold at most without privileges (Linux's default pipe-max-size): the cut
+// lines come a block of up to a mebibyte at a time, which the default 64 KiB would take in
+// sixteen turns of writer and reader.
+constexpr int kPipeCapacity = 1 << 20;
+
 int DescriptorOf(StandardStream stream) {
   return stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) &&
+      ::fcntl(fd, F_GETPIPE_SZ) < kPipeCapacity) {
+    // Where the system refuses, the pipe stays as it was, and only slower.
+    ::fcntl(fd, F_SETPIPE_SZ, kPipeCapacity);
+  }
+#else
+  (void)fd;
+#endif
 }
 
 }  // namespace
 
 void WriteStandard(StandardStream stream, std::string_view bytes) {
   const int fd = DescriptorOf(stream);
+  static const bool widened = (WidenPipe(STDOUT_FILENO), true);
+  (void)widened;
   while (!bytes.empty()) {
     ssize_t wrote = RetryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (wrote >= 0) {
