@@ -131,11 +131,10 @@ void Apply(const OptionSpec& spec, const Value& value, Command& command) {
       options.progress = ProgressDisplay::kNever;
       break;
     case Option::kHelp:
-      // The first of help and version asked for is the one given.
-      if (command.request == Request::kCut) command.request = Request::kHelp;
+      command.request = Request::kHelp;
       break;
     case Option::kVersion:
-      if (command.request == Request::kCut) command.request = Request::kVersion;
+      command.request = Request::kVersion;
       break;
   }
 }
@@ -146,7 +145,8 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
   Command command;
   std::vector<const platform::Argument*> operands;
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  // Help and version are given as soon as they are asked for, whatever follows, as GNU tools do.
+  for (std::size_t i = 0; i < arguments.size() && command.request == Request::kCut; ++i) {
     const platform::Argument& argument = arguments[i];
     const std::string_view arg = argument.path;
     // Either form names the option, whose spelling is plain ASCII in both; only the value differs.
@@ -173,7 +173,7 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
       }
       Apply(spec, value, command);
     } else {
-      for (std::size_t at = 1; at < arg.size(); ++at) {
+      for (std::size_t at = 1; at < arg.size() && command.request == Request::kCut; ++at) {
         const OptionSpec& spec = ShortOption(arg[at]);
         if (!spec.takesValue) {
           Apply(spec, {}, command);
