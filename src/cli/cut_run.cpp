@@ -1,5 +1,6 @@
 #include "cli/cut_run.h"
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -137,7 +138,7 @@ class Run {
     return kSucceeded;
   }
 
-  // Out of memory, wherever the run was.
+  // Reports a failure at the path the run was at.
   void Fail(const std::string& message) {
     meter_.Finish();
     ReportFailure(failedAt_, message);
@@ -218,6 +219,12 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
     return kOutputClosed;
   } catch (const ports::IoError& error) {
     ReportFailure(kStandardOutputName, error.what());
+    return kFailed;
+  } catch (const std::bad_alloc&) {
+    WriteError("votamberlit-cut: Out of memory\n");
+    return kFailed;
+  } catch (const std::exception& error) {
+    WriteError(std::string("votamberlit-cut: ") + error.what() + "\n");
     return kFailed;
   }
 }

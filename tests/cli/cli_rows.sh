@@ -245,6 +245,26 @@ if by_hand "an early-closing reader ends the run at once and quietly" 1; then
   compare 0 0 'file0\r\n' ''
 fi
 
+if by_hand "a read failing in the middle of a large input, with -o and without" 1; then
+  if ! command -v strace >/dev/null; then
+    skipped+=("$row_name (no strace)")
+  else
+    make_big
+    printf 'keep\r\n' >out.txt
+    # Every thread's positioned reads fail from its second on: the first block is cut and written.
+    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+      "$program" -o out.txt "$T" big.txt >../stdout 2>../stderr
+    compare $? 1 '' 'votamberlit-cut: big.txt: I/O error 5\n' out.txt 'keep\r\n'
+    ls ./*.tmp >/dev/null 2>&1 && fail "a staged file was left behind"
+    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+      "$program" "$T" big.txt second.txt >../stdout 2>../stderr
+    status=$?
+    [[ $status == 1 ]] || fail "without -o: status $status"
+    printf 'votamberlit-cut: big.txt: I/O error 5\n' | cmp -s - ../stderr || fail "without -o: $(cat ../stderr)"
+    tail -c 3 ../stdout | cmp -s - <(printf 'b\r\n') || fail "without -o, the next input was not cut"
+  fi
+fi
+
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
   make_big
   "${runner[@]}" "$program" "$T" big.txt >../expected_big
