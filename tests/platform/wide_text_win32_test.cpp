@@ -57,6 +57,15 @@ TEST(WideText, GivesLongPathsTheFormWithoutALimit) {
             L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'a'));
 }
 
+TEST(WideText, MakesPathsWhole) {
+  wchar_t current[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, current), 0u);
+  std::string folder = Utf8FromWide(current);
+  if (folder.back() != '\\') folder += '\\';
+  EXPECT_EQ(WholePath("relative.txt"), folder + "relative.txt");
+  EXPECT_EQ(WholePath("C:\\data\\.\\x\\..\\out.txt"), "C:\\data\\out.txt");
+}
+
 std::string ReadAll(const std::string& path) {
   InputFile input(path);
   std::string bytes(4096, '\0');

@@ -43,14 +43,7 @@ std::vector<Argument> CommandLineArguments(int, char**) {
 namespace platform {
 
 std::string ResultPathFromArgument(const std::string& path) {
-  const std::wstring wide = WideFromUtf8(path);
-  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (path.empty() || size == 0) return path;
-  std::wstring whole(size, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, whole.data(), nullptr);
-  if (length == 0 || length >= size) return path;
-  whole.resize(length);
-  return Utf8FromWide(whole);
+  return path.empty() ? path : WholePath(path);
 }
 
 }  // namespace platform

@@ -68,8 +68,10 @@ class Win32ResultFileOps final : public ResultFileOps {
  public:
   OpenedTarget OpenTarget(const std::string& path, ResultMode mode) override {
     OpenedTarget target;
-    target.folder = FolderOf(path);
-    target.name = path.substr(target.folder.size());
+    // New names go beside the whole path: ReplaceFile refuses a bare relative name (under wine).
+    const std::string whole = WholePath(path);
+    target.folder = FolderOf(whole);
+    target.name = whole.substr(target.folder.size());
     if (IsReadOnly(path)) throw IoErrorFromSystemError(ERROR_ACCESS_DENIED);
     // Opening for writing without emptying proves that the target may be written at all.
     HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
