@@ -261,7 +261,13 @@ class ResultFile::Target {
     if (target_.shape != OpenedTarget::Shape::kRegular) return;
     // Under any name in the folder: a run on another name of the same file may have been killed.
     for (const std::string& name : ops_->NamesEndingIn(target_.folder, kRollbackSuffix)) {
-      FileHandle rollback = ops_->OpenExisting(target_.folder, name);
+      FileHandle rollback = kNoFile;
+      try {
+        rollback = ops_->OpenExisting(target_.folder, name);
+      } catch (const ports::IoError&) {
+        // Another user's, say, which this run may not judge; unless under this file's own name.
+        if (name == RollbackName()) throw;
+      }
       if (rollback == kNoFile) continue;
       Found found = Found::kHeld;
       try {

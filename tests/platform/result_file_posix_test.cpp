@@ -2,6 +2,7 @@
 // keeps of what the file carries besides its bytes (access rules, extended attributes, inode
 // flags). Fixtures the file system or the privileges here do not allow skip with their reason.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -269,6 +270,45 @@ TEST_F(ResultFilePosixTest, ARewriteOfAMountedFileGoesInPlace) {
   EXPECT_EQ(ReadFile(result), "covered\r\n");
   // No staging or rollback file is left.
   EXPECT_EQ(Snapshot(folder).size(), 2u);
+}
+
+TEST_F(ResultFilePosixTest, AnotherUsersRollbackFileInTheFolderIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  const fs::path folder = NewFolder();
+  fs::permissions(folder, fs::perms::all);
+  // A run of root's on another file of the folder, still going on or killed.
+  const fs::path theirs = folder / ".other.txt.votamberlit-rollback";
+  WriteFile(theirs, "not the nobody user's to read");
+  fs::permissions(theirs, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path result = folder / "mine.txt";
+  WriteFile(result, kFormer);
+  fs::permissions(result, fs::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+      ::_exit(77);
+    }
+    for (const ResultMode mode : {ResultMode::kAppend, ResultMode::kRewrite}) {
+      try {
+        ResultFile file(result.string(), mode);
+        file.Write(kNew);
+        file.Commit();
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(result), kNew);
+  EXPECT_EQ(ReadFile(theirs), "not the nobody user's to read");
 }
 
 // Runs `command` through the shell; false when it fails.
