@@ -252,11 +252,12 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
     make_big
     printf 'keep\r\n' >out.txt
     # Every thread's positioned reads fail from its second on: the first block is cut and written.
-    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+    # (A leak checker cannot run under a tracer.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" -o out.txt "$T" big.txt >../stdout 2>../stderr
     compare $? 1 '' 'votamberlit-cut: big.txt: I/O error 5\n' out.txt 'keep\r\n'
     ls ./*.tmp >/dev/null 2>&1 && fail "a staged file was left behind"
-    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" "$T" big.txt second.txt >../stdout 2>../stderr
     status=$?
     [[ $status == 1 ]] || fail "without -o: status $status"
