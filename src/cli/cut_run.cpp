@@ -14,6 +14,7 @@
 #include "extraction/input_source.h"
 #include "platform/command_line.h"
 #include "platform/file_system.h"
+#include "platform/processor_count.h"
 #include "platform/result_file.h"
 #include "platform/standard_output.h"
 #include "ports/io_error.h"
@@ -169,7 +170,9 @@ class Run {
   void Cut(extraction::InputSource& source, const platform::ResultFile* sameFileResult,
            OutputSink& sink) {
     extraction::CutInput input = meter_.Following(source.Reading(sameFileResult));
-    extraction::WriteCutLines(input, parts_, sink, report_);
+    extraction::CutOptions cutting;
+    cutting.workers = platform::UsableProcessorCount();
+    extraction::WriteCutLines(input, parts_, sink, report_, cutting);
     source.Close();
   }
 

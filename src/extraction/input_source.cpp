@@ -2,10 +2,26 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "platform/scratch_file.h"
 
 namespace extraction {
 
 namespace {
+
+// Where a long line of a pipe goes beyond what memory holds.
+class ScratchSpill final : public SpillFile {
+ public:
+  void Append(std::string_view bytes) override { file_.Append(bytes); }
+  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size) override {
+    return file_.ReadAt(offset, buffer, size);
+  }
+
+ private:
+  platform::ScratchFile file_;
+};
 
 // The length counted, and whether the input can be read at any offset up to it.
 template <typename File>
@@ -27,6 +43,9 @@ void ReadFrom(File& file, bool canReadTwice, CutInput& source) {
   } else {
     source.readWithin = [&file](char* buffer, std::size_t size, std::chrono::milliseconds limit) {
       return file.ReadWithin(buffer, size, limit);
+    };
+    source.openSpill = []() -> std::unique_ptr<SpillFile> {
+      return std::make_unique<ScratchSpill>();
     };
   }
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@
 #include "extraction/extraction_rule.h"
 #include "extraction/input_source.h"
 #include "extraction/progress_ticker.h"
+#include "extraction/status_limit.h"
 #include "platform/file_system.h"
+#include "platform/processor_count.h"
 #include "platform/result_file.h"
 
 namespace extraction {
@@ -30,9 +33,6 @@ class ResultFileSink final : public CutSink {
  private:
   platform::ResultFile& result_;
 };
-
-// A label shows no more than this, and a gigabyte-long line must not reach the window.
-constexpr std::size_t kStatusLimit = 4096;
 
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
@@ -75,9 +75,19 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     report.progress = [&](const std::string* line) {
       if (ticker.Due()) ticker.Tick(line != nullptr ? StatusText(messages.found, *line) : "");
     };
+  } else {
+    // A caller that is never asked still sees the last line read once, as a step that reads
+    // every line before writing would have left it, and then where the lines went.
+    report.readEnded = [&](const std::string* lastLine) {
+      if (lastLine == nullptr) return;
+      statusLine.SetText(StatusText(messages.found, *lastLine));
+      statusLine.SetText(savedIn);
+    };
   }
   ResultFileSink sink(result);
-  WriteCutLines(source, parts, sink, report);
+  CutOptions options;
+  options.workers = platform::UsableProcessorCount();
+  WriteCutLines(source, parts, sink, report, options);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);
