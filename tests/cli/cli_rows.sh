@@ -266,6 +266,17 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
   fi
 fi
 
+if by_hand "-o leaves no other file beside its own, whether the run succeeds or fails" 0; then
+  before=$(ls -A | sort)
+  "${runner[@]}" "$program" -o out.txt "$T" in.txt >../stdout 2>../stderr
+  compare $? 0 '' '' out.txt "$cut_of_in"
+  "${runner[@]}" "$program" -o out.txt "$T" in.txt missing.txt >../stdout 2>../stderr
+  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n' out.txt "$cut_of_in"
+  "${runner[@]}" "$program" -o new.txt "$T" missing.txt >../stdout 2>../stderr
+  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n'
+  [[ $(ls -A | sort) == "$before" ]] || fail "the folder holds $(ls -A | tr '\n' ' ')"
+fi
+
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
   make_big
   "${runner[@]}" "$program" "$T" big.txt >../expected_big
