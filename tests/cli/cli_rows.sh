@@ -252,17 +252,29 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
     make_big
     printf 'keep\r\n' >out.txt
     # Every thread's positioned reads fail from its second on: the first block is cut and written.
-    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+    # (A leak checker cannot run under a tracer.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" -o out.txt "$T" big.txt >../stdout 2>../stderr
     compare $? 1 '' 'votamberlit-cut: big.txt: I/O error 5\n' out.txt 'keep\r\n'
     ls ./*.tmp >/dev/null 2>&1 && fail "a staged file was left behind"
-    strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" "$T" big.txt second.txt >../stdout 2>../stderr
     status=$?
     [[ $status == 1 ]] || fail "without -o: status $status"
     printf 'votamberlit-cut: big.txt: I/O error 5\n' | cmp -s - ../stderr || fail "without -o: $(cat ../stderr)"
     tail -c 3 ../stdout | cmp -s - <(printf 'b\r\n') || fail "without -o, the next input was not cut"
   fi
+fi
+
+if by_hand "-o leaves no other file beside its own, whether the run succeeds or fails" 0; then
+  before=$(ls -A | sort)
+  "${runner[@]}" "$program" -o out.txt "$T" in.txt >../stdout 2>../stderr
+  compare $? 0 '' '' out.txt "$cut_of_in"
+  "${runner[@]}" "$program" -o out.txt "$T" in.txt missing.txt >../stdout 2>../stderr
+  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n' out.txt "$cut_of_in"
+  "${runner[@]}" "$program" -o new.txt "$T" missing.txt >../stdout 2>../stderr
+  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n'
+  [[ $(ls -A | sort) == "$before" ]] || fail "the folder holds $(ls -A | tr '\n' ' ')"
 fi
 
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
