@@ -16,6 +16,8 @@ for arch in x86_64 i686; do
   rm -rf "$stage"
   mkdir -p "$stage"
   "$arch-w64-mingw32-strip" -o "$stage/votamberlit.exe" "$exe"
+  # The command-line tool, a console program, beside the window.
+  "$arch-w64-mingw32-strip" -o "$stage/votamberlit-cut.exe" "$root/$arch/src/cli/votamberlit-cut.exe"
   # The section runs from its heading to the next heading of the same level.
   sed -n '/^## Windows$/,/^## /p' "$source_dir/README.md" | sed '$ { /^## /d }' |
     sed 's/$/\r/' >"$stage/README.txt"

@@ -11,13 +11,12 @@
 
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/input_source.h"
 #include "extraction/progress_ticker.h"
 #include "extraction/status_limit.h"
 #include "platform/file_system.h"
-#include "platform/input_file.h"
 #include "platform/processor_count.h"
 #include "platform/result_file.h"
-#include "platform/scratch_file.h"
 
 namespace extraction {
 
@@ -41,18 +40,6 @@ std::string StatusText(std::string_view message, std::string_view detail) {
   return text;
 }
 
-// Where a long line of a pipe goes beyond what memory holds.
-class ScratchSpill final : public SpillFile {
- public:
-  void Append(std::string_view bytes) override { file_.Append(bytes); }
-  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size) override {
-    return file_.ReadAt(offset, buffer, size);
-  }
-
- private:
-  platform::ScratchFile file_;
-};
-
 void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
          Shell& shell, RunProgress* progress) {
   ProgressTicker ticker(progress, statusLine);
@@ -61,13 +48,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     statusLine.SetText(messages.noneFound);
     return;
   }
-  platform::InputFile input(settings.inputPath);
-  // Counted once, before anything is written: an append to the input itself reads only what was
-  // there, and an input that then shrinks is a failure. A file the system makes up as it is read
-  // counts no bytes, and is read to its end instead.
-  std::optional<unsigned long long> length = input.Length();
-  const bool canReadTwice = length.has_value();
-  if (length == 0ULL) length.reset();
+  InputSource input(settings.inputPath);
   statusLine.SetText(messages.finished);
 
   // Known before the result is opened, which may replace the file the path names.
@@ -80,35 +61,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
 
-  CutInput source;
-  source.length = length;
-  unsigned long long position = 0;
-  if (resultIsInput && result.OverwritesInPlace()) {
-    // The input's own bytes are being overwritten; the copy kept to restore them is the input.
-    source.read = [&result, &position](char* buffer, std::size_t size) {
-      std::size_t got = result.ReadFormer(position, buffer, size);
-      position += got;
-      return got;
-    };
-    source.readAgain = [&result](unsigned long long offset, char* buffer, std::size_t size) {
-      return result.ReadFormer(offset, buffer, size);
-    };
-  } else {
-    source.read = [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
-    if (canReadTwice) {
-      source.readAgain = [&input](unsigned long long offset, char* buffer, std::size_t size) {
-        return input.ReadAt(offset, buffer, size);
-      };
-    } else {
-      source.readWithin = [&input](char* buffer, std::size_t size,
-                                   std::chrono::milliseconds limit) {
-        return input.ReadWithin(buffer, size, limit);
-      };
-      source.openSpill = []() -> std::unique_ptr<SpillFile> {
-        return std::make_unique<ScratchSpill>();
-      };
-    }
-  }
+  CutInput source = input.Reading(resultIsInput ? &result : nullptr);
   CutReport report;
   // The status each failure leaves is the one of the step the run would have been at had it read
   // the whole input before opening the result.
