@@ -9,36 +9,43 @@ namespace {
 
 struct Served {
   WNDPROC fieldProcedure;
-  KeyPressHandler handler;
+  KeyPressHandler keyPress;
+  DropHandler drop;
 };
 
-constexpr char kServedProperty[] = "VoKeyPress";
+constexpr wchar_t kServedProperty[] = L"VoPathField";
 
-LRESULT CALLBACK FilteringProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* served = static_cast<Served*>(::GetPropA(field, kServedProperty));
+LRESULT CALLBACK ServingProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* served = static_cast<Served*>(::GetPropW(field, kServedProperty));
   const WNDPROC fieldProcedure = served->fieldProcedure;
   if (message == WM_CHAR) {
-    char key = static_cast<char>(wParam & 0xFF);
-    served->handler(key);
-    if (key == '\0') return 0;
-    wParam = static_cast<unsigned char>(key);
+    auto key = static_cast<wchar_t>(wParam & 0xFFFF);
+    served->keyPress(key);
+    if (key == L'\0') return 0;
+    wParam = static_cast<WPARAM>(key);
+  } else if (message == WM_DROPFILES) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    served->drop(drop);
+    ::DragFinish(drop);
+    return 0;
   } else if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProcedure));
-    ::RemovePropA(field, kServedProperty);
+    ::SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProcedure));
+    ::RemovePropW(field, kServedProperty);
     delete served;
   }
-  return ::CallWindowProcA(fieldProcedure, field, message, wParam, lParam);
+  return ::CallWindowProcW(fieldProcedure, field, message, wParam, lParam);
 }
 
 }  // namespace
 
-void ServeKeyPress(HWND field, KeyPressHandler handler) {
-  auto served = std::make_unique<Served>(Served{nullptr, std::move(handler)});
-  ::SetPropA(field, kServedProperty, served.get());
-  // Replacing the procedure through the ANSI call keeps the field's characters in the code page.
+void ServePathField(HWND field, KeyPressHandler keyPress, DropHandler drop) {
+  auto served = std::make_unique<Served>(Served{nullptr, std::move(keyPress), std::move(drop)});
+  ::SetPropW(field, kServedProperty, served.get());
+  // Replacing the procedure through the W call keeps the field's characters in UTF-16.
   served->fieldProcedure = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FilteringProcedure)));
+      ::SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ServingProcedure)));
   served.release();
+  ::DragAcceptFiles(field, TRUE);
 }
 
 }  // namespace forms

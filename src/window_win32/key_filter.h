@@ -1,18 +1,23 @@
-// The key-press event of the form library for text fields: every character typed into a served
-// field reaches the handler first, as the field's own window receives it (WM_CHAR, a byte of the
-// system code page), and a character the handler replaces by 0 never enters the field. Pasted
-// text is no typed character and passes.
+// The events of the form library's path fields: every character typed into a served field reaches
+// the key handler first, as the field's own window receives it (WM_CHAR, a UTF-16 unit), and a
+// character the handler replaces by 0 never enters the field; pasted text is no typed character
+// and passes. A file dropped on the field from Explorer goes to the drop handler.
 #pragma once
 
+// The shell's header builds on windows.h.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <functional>
 
 namespace forms {
 
-using KeyPressHandler = std::function<void(char& key)>;
+using KeyPressHandler = std::function<void(wchar_t& key)>;
+using DropHandler = std::function<void(HDROP drop)>;
 
-// Puts `handler` in front of `field` for the field's whole life.
-void ServeKeyPress(HWND field, KeyPressHandler handler);
+// Puts both handlers in front of `field` for the field's whole life, and lets it take drops.
+void ServePathField(HWND field, KeyPressHandler keyPress, DropHandler drop);
 
 }  // namespace forms

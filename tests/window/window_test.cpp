@@ -56,7 +56,8 @@ namespace {
 class RecordingShell final : public extraction::Shell {
  public:
   void Open(const std::string& path) override { opened.push_back(path); }
-  std::vector<std::string> opened;
+  void StartProgram(const std::string& path) override { started.push_back(path); }
+  std::vector<std::string> opened, started;
 };
 
 // What an error box showed; the watcher closes every box it sees so that no test waits on one.
@@ -256,6 +257,7 @@ void WindowTest::init() {
   folder_ = std::make_unique<QTemporaryDir>();
   QVERIFY(folder_->isValid());
   shell_.opened.clear();
+  shell_.started.clear();
 }
 
 void WindowTest::cleanup() {
@@ -634,9 +636,7 @@ void WindowTest::LanguageIniInAWindowsCodePage() {
 }
 
 void WindowTest::AssistiveTechnologySeesTheWindow() {
-  const std::string started = Folder() + "started";
-  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\necho pressed > '" + started + "'\n");
-  std::filesystem::permissions(Folder() + "Kolvane.exe", std::filesystem::perms::owner_all);
+  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\n");
   TForm1& form = Form();
 
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
@@ -658,7 +658,7 @@ void WindowTest::AssistiveTechnologySeesTheWindow() {
   QVERIFY(actions != nullptr);
   QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
-  QTRY_COMPARE_WITH_TIMEOUT(ReadFile(started), std::string("pressed\n"), 10000);
+  QTRY_COMPARE(shell_.started, std::vector<std::string>{Folder() + "Kolvane.exe"});
 }
 
 void WindowTest::FailingRunShowsOneErrorBoxAndTheWindowGoesOn() {
@@ -691,17 +691,16 @@ void WindowTest::PictureDoesNothingWithoutTheSiblingTool() {
   QTest::mouseClick(form.Image1, Qt::LeftButton);
   QVERIFY(watcher.shown.empty());
   QVERIFY(shell_.opened.empty());
+  QVERIFY(shell_.started.empty());
   QCOMPARE(form.Labelstat->text(), QString());
 }
 
 void WindowTest::PictureStartsTheSiblingTool() {
-  const std::string started = Folder() + "started";
-  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\necho \"$#\" > '" + started + "'\n");
-  std::filesystem::permissions(Folder() + "Kolvane.exe", std::filesystem::perms::owner_all);
+  // How the shell starts it, a program or not, is the platform's (desktop_shell_test).
+  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\n");
   TForm1& form = Form();
   QTest::mouseClick(form.Image1, Qt::LeftButton);
-  // The tool runs on its own; the window does not wait for it, so neither can this test.
-  QTRY_COMPARE_WITH_TIMEOUT(ReadFile(started), std::string("0\n"), 10000);
+  QCOMPARE(shell_.started, std::vector<std::string>{Folder() + "Kolvane.exe"});
   QVERIFY(shell_.opened.empty());
 }
 

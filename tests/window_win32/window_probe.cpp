@@ -1,12 +1,14 @@
 // Prints what a running program's top-level window holds, for the end-to-end test to compare with
 // what it expects: the client area's size, then one line per child window with its control
 // number, class, place and size within the client area, state and text (bytes as the window
-// holds them, line breaks shown as \r and \n). The last line, "probe done", shows that the probe
-// really ran.
+// holds them, as UTF-8, line breaks shown as \r and \n). The last line, "probe done", shows that
+// the probe really ran.
 //   window_probe.exe TITLE
+//   window_probe.exe --ready      prints "probe ready": this wine runs the probe's build
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,10 +27,15 @@ std::string Escaped(const std::string& text) {
   return shown;
 }
 
+// Asked in UTF-16, so that the text is the window's whatever this system's code page.
 std::string TextOf(HWND window) {
-  char text[4096] = {};
-  ::SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
+  wchar_t text[4096] = {};
+  ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+  utf8.resize(utf8.size() - 1);
+  return utf8;
 }
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
@@ -55,7 +62,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_probe TITLE\n");
     return 2;
   }
-  HWND window = ::FindWindowA(nullptr, argv[1]);
+  // Proves that this wine starts a program of the probe's build at all.
+  if (std::string(argv[1]) == "--ready") {
+    std::printf("probe ready\n");
+    return 0;
+  }
+  // The title comes as UTF-8 from the test; the window is asked for by its UTF-16 name.
+  const std::string title = argv[1];
+  std::wstring wideTitle(title.size() + 1, L'\0');
+  wideTitle.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wideTitle.data(),
+                            static_cast<int>(wideTitle.size())) -
+      1));
+  HWND window = ::FindWindowW(nullptr, wideTitle.c_str());
   if (window == nullptr) {
     std::printf("no window\nprobe done\n");
     return 1;
