@@ -23,8 +23,20 @@ run_suites() {
   local status=0
   # No display: a test that wanted one would otherwise open a window on the developer's desktop.
   # The window's end-to-end run starts an X server of its own.
+  # The desktop stays open from the first test to the last (see HoldTheDesktop in window_probe).
+  local holding="$build/desktop-holder.log"
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all DISPLAY= \
+    setsid wine "$build/tests/window_win32/window_probe.exe" --hold </dev/null >"$holding" 2>&1 &
+  local holder=$!
+  for _ in $(seq 100); do grep -q 'holding the desktop' "$holding" && break; sleep 0.1; done
+  if ! grep -q 'holding the desktop' "$holding"; then
+    echo "Windows tests in $build: the wine desktop could not be held: $(cat "$holding")"
+    kill "$holder" 2>/dev/null || true
+    return 1
+  fi
   (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
     ctest --output-on-failure -j "$jobs" >"$log" 2>&1) || status=$?
+  kill "$holder" 2>/dev/null || true
   "$here/wine-prefix.sh" "$build/wineprefix" stop
   tail -n 25 "$log"
   local count

@@ -50,10 +50,14 @@ make_prefix() {
   stop_server
 }
 
-# True when the prefix starts the proving program, which exits 0; its output is in $log.
+# True when the prefix starts the proving program, which exits 0; its output is in $log. The
+# program runs without a display, and its server and desktop go with it: a desktop begun without
+# a display would otherwise take in the caller's next program, whose window then shows nowhere.
 starts_programs() {
-  DISPLAY= wine "${proof[@]}" </dev/null >"$log" 2>&1 || return 1
-  ! grep -q 'could not load' "$log"
+  local status=0
+  DISPLAY= wine "${proof[@]}" </dev/null >"$log" 2>&1 || status=$?
+  stop_server
+  [ "$status" -eq 0 ] && ! grep -q 'could not load' "$log"
 }
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -5,6 +5,7 @@
 // the probe really ran.
 //   window_probe.exe TITLE
 //   window_probe.exe --ready      prints "probe ready": this wine runs the probe's build
+//   window_probe.exe --hold       keeps the wine desktop open until killed (see HoldTheDesktop)
 #include <windows.h>
 
 #include <cstdio>
@@ -55,6 +56,29 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
   return TRUE;
 }
 
+// wineserver closes a desktop one second after its last program has gone, and a program that
+// starts in that second joins a desktop whose owner is quitting: its first window, even a
+// message-only one, is refused. Tests that start one after another keep hitting that second; a
+// program that holds a window for the whole run keeps the desktop open. It ends when killed.
+int HoldTheDesktop() {
+  HWND holder = nullptr;
+  // This very window may meet a desktop that is closing; the next one starts afresh.
+  for (int attempt = 0; attempt < 50 && holder == nullptr; ++attempt) {
+    holder = ::CreateWindowExW(0, L"STATIC", L"desktop holder", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (holder == nullptr) ::Sleep(100);
+  }
+  if (holder == nullptr) {
+    std::printf("no desktop to hold\n");
+    return 1;
+  }
+  std::printf("holding the desktop\n");
+  std::fflush(stdout);
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +91,7 @@ int main(int argc, char** argv) {
     std::printf("probe ready\n");
     return 0;
   }
+  if (std::string(argv[1]) == "--hold") return HoldTheDesktop();
   // The title comes as UTF-8 from the test; the window is asked for by its UTF-16 name.
   const std::string title = argv[1];
   std::wstring wideTitle(title.size() + 1, L'\0');
