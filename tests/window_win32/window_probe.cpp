@@ -6,6 +6,7 @@
 //   window_probe.exe TITLE
 //   window_probe.exe --ready      prints "probe ready": this wine runs the probe's build
 //   window_probe.exe --hold       keeps the wine desktop open until killed (see HoldTheDesktop)
+//   window_probe.exe --set TITLE ID TEXT   sets a control's text (UTF-8), as pasting would
 #include <windows.h>
 
 #include <cstdio>
@@ -56,6 +57,29 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
   return TRUE;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  wide.resize(
+      static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(),
+                                                     static_cast<int>(wide.size())) -
+                               1));
+  return wide;
+}
+
+// Sets the text of control `id` of the window titled `title`, as pasting would.
+int SetControlText(const std::string& title, const std::string& id, const std::string& text) {
+  HWND window = ::FindWindowW(nullptr, Wide(title).c_str());
+  HWND control = window == nullptr ? nullptr : ::GetDlgItem(window, std::stoi(id));
+  if (control == nullptr) {
+    std::printf("no control\nprobe done\n");
+    return 1;
+  }
+  const std::wstring wide = Wide(text);
+  ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  std::printf("probe done\n");
+  return 0;
+}
+
 // wineserver closes a desktop one second after its last program has gone, and a program that
 // starts in that second joins a desktop whose owner is quitting: its first window, even a
 // message-only one, is refused. Tests that start one after another keep hitting that second; a
@@ -82,7 +106,7 @@ int HoldTheDesktop() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc != 2 && argc != 5) {
     std::fprintf(stderr, "usage: window_probe TITLE\n");
     return 2;
   }
@@ -92,6 +116,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::string(argv[1]) == "--hold") return HoldTheDesktop();
+  if (argc == 5 && std::string(argv[1]) == "--set")
+    return SetControlText(argv[2], argv[3], argv[4]);
   // The title comes as UTF-8 from the test; the window is asked for by its UTF-16 name.
   const std::string title = argv[1];
   std::wstring wideTitle(title.size() + 1, L'\0');

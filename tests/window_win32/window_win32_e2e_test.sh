@@ -9,43 +9,9 @@ set -euo pipefail
 exe=$1
 probe=$2
 prefix=$3
-scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
 
-for tool in Xvfb xdotool openbox wine wineserver; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-
-# An X server of our own, on whichever display is free.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-
-# Everything of wine, its server included, starts with this display and none of ctest's pipes.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$scripts/wine-prefix.sh" "$prefix" "$probe" --ready >"$work/prefix.log" 2>&1 ||
-  fail "no wine prefix: $(cat "$work/prefix.log")"
+# shellcheck source=e2e_support.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_support.sh"
 
 program="$work/program"
 mkdir -p "$program"
@@ -57,23 +23,7 @@ setsid wine "$program/votamberlit.exe" >"$work/program.log" 2>&1 </dev/null &
 pids+=($!)
 program_pid=$!
 
-main_title='VoKolvane/VoTamberlit 1.167B'
 box_title='VoTamberlit 1.167B'
-
-# The window's controls as the probe lists them, texts in UTF-8.
-probe() {
-  wine "$probe" "$1" 2>/dev/null | tr -d '\r' >"$work/probe.txt" || true
-  grep -q '^probe done$' "$work/probe.txt" || fail "the window probe did not run"
-  grep -v '^probe done$' "$work/probe.txt"
-}
-field() { probe "$main_title" | sed -n "s/^$1 [^ ]* [^ ]* [^ ]* [^ ]* //p"; }
-wait_for() {
-  for _ in $(seq 150); do
-    if eval "$1"; then return 0; fi
-    sleep 0.2
-  done
-  cat "$work/program.log" >&2 2>/dev/null; fail "timed out waiting for: $1"
-}
 
 wait_for 'xdotool search --name "^VoKolvane/VoTamberlit 1\.167B$" >/dev/null'
 window=$(xdotool search --name '^VoKolvane/VoTamberlit 1\.167B$' | head -n 1)
