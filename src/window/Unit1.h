@@ -82,11 +82,14 @@ class TForm1 final : public QWidget, private form::FormView {
     return controls_[static_cast<std::size_t>(control)];
   }
 
+  // The form's view. Texts go to and from QString as UTF-8; a path field keeps its bytes.
   std::string Text(form::ControlId control) const override;
   void SetText(form::ControlId control, std::string_view utf8) override;
   bool IsChecked(form::ControlId control) const override;
   void SetEnabled(form::ControlId control, bool enabled) override;
+  // The code pages as texts::ToUtf8 reads them, Windows-1252 standing for the system's.
   std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // A paced status line in Labelstat, and a run that keeps the window painted.
   void RunWhileAlive(const Search& search) override;
 
   friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);

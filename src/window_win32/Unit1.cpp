@@ -4,7 +4,6 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
 #include <uxtheme.h>
 // clang-format on
 
@@ -15,8 +14,8 @@
 #include "platform/win32/wide_text.h"
 #include "window_win32/application.h"
 #include "window_win32/hints.h"
-#include "window_win32/key_filter.h"
 #include "window_win32/label_status_line.h"
+#include "window_win32/path_field.h"
 #include "window_win32/resource_ids.h"
 #include "window_win32/run_message_pump.h"
 #include "window_win32/screen_scale.h"
@@ -135,16 +134,6 @@ UINT CodePageOf(texts::TextEncoding encoding) {
       break;
   }
   return CP_ACP;
-}
-
-// The first file of a drop from Explorer, as UTF-8; empty when the drop holds none.
-std::string DroppedPath(HDROP drop) {
-  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-  if (length == 0) return {};
-  std::wstring path(length + 1, L'\0');
-  const UINT copied = ::DragQueryFileW(drop, 0, path.data(), length + 1);
-  path.resize(copied);
-  return platform::Utf8FromWide(path);
 }
 
 }  // namespace
@@ -328,9 +317,8 @@ void TForm1::CreateControls() {
   for (HWND field : {Edit1, Edit2}) {
     forms::ServePathField(
         field, [this](wchar_t& key) { Edit1KeyPress(key); },
-        [this, field](HDROP drop) {
-          const std::string path = DroppedPath(drop);
-          if (!path.empty()) ::SetWindowTextW(field, platform::WideFromUtf8(path).c_str());
+        [field](const std::string& path) {
+          ::SetWindowTextW(field, platform::WideFromUtf8(path).c_str());
         });
   }
 

@@ -87,12 +87,15 @@ class TForm1 final : private form::FormView {
     return controls_[static_cast<std::size_t>(control)];
   }
 
-  std::string Text(form::ControlId control) const override;
-  void SetText(form::ControlId control, std::string_view utf8) override;
-  bool IsChecked(form::ControlId control) const override;
-  void SetEnabled(form::ControlId control, bool enabled) override;
-  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // The form's view: Labelstat as the status line, and a message pump between the run's steps.
   void RunWhileAlive(const Search& search) override;
+  // The code pages as this system converts them, its own ANSI code page among them.
+  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // Texts go to and from the controls as UTF-16, "\n" as the CR LF of a static.
+  void SetText(form::ControlId control, std::string_view utf8) override;
+  std::string Text(form::ControlId control) const override;
+  void SetEnabled(form::ControlId control, bool enabled) override;
+  bool IsChecked(form::ControlId control) const override;
 
   HWND handle_ = nullptr;
   std::array<HWND, form::kControlCount> controls_{};

@@ -235,6 +235,8 @@ class WindowTest final : public QObject {
   void LocalPathOfUriList_data();
   void LocalPathOfUriList();
   void LanguageIniInAWindowsCodePage();
+  void SmallFieldsAreNamedInTheInterfaceLanguage();
+  void ToolkitTextsFollowARussianLanguageIni();
   void AssistiveTechnologySeesTheWindow();
   void FailingRunShowsOneErrorBoxAndTheWindowGoesOn();
   void PictureDoesNothingWithoutTheSiblingTool();
@@ -633,6 +635,41 @@ void WindowTest::LanguageIniInAWindowsCodePage() {
   forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
   QTest::mouseClick(form.Buttonok, Qt::LeftButton);
   QCOMPARE(form.Labelstat->text(), QStringLiteral("Нет файла"));
+}
+
+void WindowTest::SmallFieldsAreNamedInTheInterfaceLanguage() {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no "language.ini"
+    QString delimiter, marker;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, QStringLiteral("String for read:"), QStringLiteral("Number lines as:")},
+      {"Russian", "[language]\nlang=rus\nVolb3=Строка для чтения:\nVoChb1=Нумеровать как:\n",
+       QStringLiteral("Строка для чтения:"), QStringLiteral("Нумеровать как:")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Folder() + "language.ini");
+    if (c.file != nullptr) WriteFile(Folder() + "language.ini", c.file);
+    TForm1& form = Form();
+    QCOMPARE(form.Edit4->accessibleName(), c.delimiter);
+    QCOMPARE(form.Edit5->accessibleName(), c.marker);
+  }
+}
+
+void WindowTest::ToolkitTextsFollowARussianLanguageIni() {
+  // The fields' context menu; Qt's Russian keeps "OK" as it is.
+  const auto copy = [] { return QCoreApplication::translate("QLineEdit", "&Copy"); };
+  WriteFile(Folder() + "language.ini", "[language]\nlang=rus\n");
+  Form();
+  if (copy() == QStringLiteral("&Copy")) {
+    QSKIP("Qt's Russian translation (qt6-translations-l10n) is not installed");
+  }
+  QCOMPARE(copy(), QStringLiteral("&Копировать"));
+  // Another start without the file speaks English again.
+  std::filesystem::remove(Folder() + "language.ini");
+  Form();
+  QCOMPARE(copy(), QStringLiteral("&Copy"));
 }
 
 void WindowTest::AssistiveTechnologySeesTheWindow() {

@@ -1,7 +1,9 @@
-#include "window_win32/key_filter.h"
+#include "window_win32/path_field.h"
 
 #include <memory>
 #include <utility>
+
+#include "platform/win32/wide_text.h"
 
 namespace forms {
 
@@ -15,6 +17,16 @@ struct Served {
 
 constexpr wchar_t kServedProperty[] = L"VoPathField";
 
+// The first file of a drop from Explorer, as UTF-8; empty when the drop holds none.
+std::string DroppedPath(HDROP drop) {
+  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+  if (length == 0) return {};
+  std::wstring path(length + 1, L'\0');
+  const UINT copied = ::DragQueryFileW(drop, 0, path.data(), length + 1);
+  path.resize(copied);
+  return platform::Utf8FromWide(path);
+}
+
 LRESULT CALLBACK ServingProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* served = static_cast<Served*>(::GetPropW(field, kServedProperty));
   const WNDPROC fieldProcedure = served->fieldProcedure;
@@ -25,8 +37,9 @@ LRESULT CALLBACK ServingProcedure(HWND field, UINT message, WPARAM wParam, LPARA
     wParam = static_cast<WPARAM>(key);
   } else if (message == WM_DROPFILES) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    served->drop(drop);
+    const std::string path = DroppedPath(drop);
     ::DragFinish(drop);
+    if (!path.empty()) served->drop(path);
     return 0;
   } else if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProcedure));
