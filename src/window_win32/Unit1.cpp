@@ -36,15 +36,28 @@ int IdOf(ControlId control) { return kFirstControlId + static_cast<int>(control)
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
-HFONT WindowFont(const forms::ScreenScale& scale, int height) {
+HFONT WindowFont(const forms::ScreenScale& scale, int height, BYTE charset) {
   // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
   // at any other resolution its outline twin is asked for, so that the text grows with the window.
   const bool designed = scale.dpi() == forms::ScreenScale::kDesignDpi;
   const std::wstring face =
       designed ? platform::WideFromUtf8(form::kFontName) : L"Microsoft Sans Serif";
-  return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
                        designed ? OUT_DEFAULT_PRECIS : OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
+                       // A system without the bitmap font for `charset` draws an outline font in
+                       // its place, sharp like the bitmap rather than smoothed grey at 6 points.
+                       designed ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face.c_str());
+}
+
+// A bitmap font holds the characters of one code page, the system's unless a character set is
+// asked for: texts with Cyrillic ask for the Cyrillic one, so that they show on a Western system
+// too instead of as boxes. Latin letters look the same in both.
+BYTE CharsetFor(std::wstring_view texts) {
+  for (wchar_t c : texts) {
+    if (c >= 0x0400 && c <= 0x04FF) return RUSSIAN_CHARSET;
+  }
+  return DEFAULT_CHARSET;
 }
 
 // Of the radio buttons only the chosen one is a tab stop, and the controls either side of the pair
@@ -141,8 +154,12 @@ UINT CodePageOf(texts::TextEncoding encoding) {
 TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
     : form_(*this, std::move(programDirectory), shell) {
   const forms::ScreenScale scale;
-  font_ = WindowFont(scale, form::kFontHeight);
-  buttonFont_ = WindowFont(scale, form::kButtonFontHeight);
+  font_ = WindowFont(scale, form::kFontHeight, DEFAULT_CHARSET);
+  buttonFont_ = WindowFont(scale, form::kButtonFontHeight, DEFAULT_CHARSET);
+  std::wstring hints;
+  for (const form::Control& control : form::kControls)
+    hints += platform::WideFromUtf8(control.hint);
+  hintFont_ = WindowFont(scale, form::kFontHeight, CharsetFor(hints));
   const auto load = [](int id, int width, int height) {
     return static_cast<HICON>(
         ::LoadImageW(Instance(), MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
@@ -181,7 +198,7 @@ TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
 
 TForm1::~TForm1() {
   if (handle_ != nullptr) ::DestroyWindow(handle_);
-  for (HGDIOBJ font : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(buttonFont_)}) {
+  for (HFONT font : {font_, buttonFont_, hintFont_}) {
     if (font != nullptr) ::DeleteObject(font);
   }
   for (HICON icon : {icon_, smallIcon_, picture_}) {
@@ -211,6 +228,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       CreateControls();
       FormCreate();
+      FitFontsToTexts();
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -322,7 +340,7 @@ void TForm1::CreateControls() {
         });
   }
 
-  hints_ = std::make_unique<forms::Hints>(handle_, font_);
+  hints_ = std::make_unique<forms::Hints>(handle_, hintFont_);
   for (const form::Control& control : form::kControls) {
     if (!control.hint.empty()) hints_->Add(Control(control.id), control.hint);
   }
@@ -331,6 +349,24 @@ void TForm1::CreateControls() {
   focusWhenInactive_ = Buttonok;
   // Search shows its focus frame from the start, not only once a key has been pressed.
   ::SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void TForm1::FitFontsToTexts() {
+  std::wstring texts;
+  for (HWND control : controls_) texts += WindowText(control);
+  const BYTE charset = CharsetFor(texts);
+  if (charset == DEFAULT_CHARSET) return;
+  const forms::ScreenScale scale;
+  HFONT font = WindowFont(scale, form::kFontHeight, charset);
+  HFONT buttonFont = WindowFont(scale, form::kButtonFontHeight, charset);
+  for (HWND control : controls_) {
+    const HFONT chosen = control == Buttonok ? buttonFont : font;
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+  }
+  ::DeleteObject(font_);
+  ::DeleteObject(buttonFont_);
+  font_ = font;
+  buttonFont_ = buttonFont;
 }
 
 void TForm1::OnCommand(int id, int notification) {

@@ -80,6 +80,8 @@ class TForm1 final : private form::FormView {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Once the interface texts are known: fonts whose characters they are.
+  void FitFontsToTexts();
   void OnCommand(int id, int notification);
   LRESULT TextColour(HDC dc, HWND control);
   void DrawPicture(const DRAWITEMSTRUCT& item);
@@ -101,6 +103,7 @@ class TForm1 final : private form::FormView {
   std::array<HWND, form::kControlCount> controls_{};
   HFONT font_ = nullptr;
   HFONT buttonFont_ = nullptr;
+  HFONT hintFont_ = nullptr;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON picture_ = nullptr;
