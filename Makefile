@@ -33,8 +33,9 @@ test-sanitize: deps
 # Timed on an optimised build of its own, never as a test.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target generate_lines run_search_driver
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target generate_lines run_search_driver votamberlit-cut
 	@bench/run.sh $(BENCH_BUILD)
+	@bench/cli_rows.sh $(BENCH_BUILD)
 
 # A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
 package: build

@@ -19,6 +19,8 @@ for arch in x86_64 i686; do
   rm -rf "$stage"
   mkdir -p "$stage"
   "$arch-w64-mingw32-strip" -o "$stage/votamberlit.exe" "$exe"
+  # The command-line tool, a console program, beside the window.
+  "$arch-w64-mingw32-strip" -o "$stage/votamberlit-cut.exe" "$root/$arch/src/cli/votamberlit-cut.exe"
   crlf "$source_dir/packaging/README-windows.txt" >"$stage/README.txt"
   translation="$source_dir/translations/ru/language.ini"
   if [ -f "$translation" ]; then

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "extraction/end_of_file_mark.h"
 #include "extraction/short_line_cut.h"
 
 namespace extraction {
@@ -35,7 +36,7 @@ BlockCutter::Needle BlockCutter::NeedleFor(std::string_view bytes) {
                                      : (std::uint64_t{1} << (8 * (length - 8))) - 1;
   // No line holds LF, CR (dropped) or byte 26 (the input ends there).
   needle.probe.findable =
-      !bytes.empty() && bytes.find_first_of("\n\r\x1a") == std::string_view::npos;
+      !bytes.empty() && bytes.find_first_of(kBytesNoLineHolds) == std::string_view::npos;
   if (!needle.probe.findable) return needle;
   needle.probe.first = bytes.front();
   needle.probe.probeOffset = std::min<std::size_t>(bytes.size() - 1, 63);

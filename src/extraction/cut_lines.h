@@ -1,11 +1,11 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
 // CR LF, in input order to a sink, reading the input once. Reading, cutting and writing overlap:
-// one thread reads blocks of whole lines, as many as the process may run on cut them, and the
+// one thread reads blocks of whole lines, as many threads as the caller allows cut them, and the
 // calling thread writes them in order. Of an input that can be read at any offset, that thread only
 // finds where each block ends, and the cutting threads read their blocks themselves. A small input,
 // or a single processor, is done on the calling thread alone. Memory is bounded by the blocks in
-// flight whatever the lines' lengths, except for a line too long for a block in an input that
-// cannot be read twice, which is held whole.
+// flight whatever the lines' lengths; a line too long for a block in an input that cannot be read
+// twice is held, beyond a cap in a spill file the caller opens.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/held_line.h"
 #include "extraction/long_line_cutter.h"
 
 namespace extraction {
@@ -35,6 +36,9 @@ struct CutInput {
   std::function<std::optional<std::size_t>(char* buffer, std::size_t size,
                                            std::chrono::milliseconds limit)>
       readWithin;
+  // Unless empty: opens where a line too long for memory goes, of an input that cannot be read
+  // again, so that memory stays bounded whatever the line's length.
+  OpenSpillFile openSpill;
 };
 
 // What the caller hears of the run, on its own thread.
@@ -50,10 +54,20 @@ struct CutReport {
   // Unless empty: called at least every kProgressInterval with the line being read (null before
   // the first is complete); it may throw to stop the run.
   std::function<void(const std::string* lineBeingRead)> progress;
+  // Unless empty: called once the whole input is read and its cut written, with the last
+  // complete line read (null when there was none).
+  std::function<void(const std::string* lastLine)> readEnded;
+};
+
+// How the cut is spread over the processors.
+struct CutOptions {
+  // How many threads may cut blocks at once: the processors the caller's process may run on.
+  // With 1, or for an input of one block, everything is done on the calling thread.
+  unsigned workers = 1;
 };
 
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
 void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report);
+                   const CutReport& report, const CutOptions& options = {});
 
 }  // namespace extraction

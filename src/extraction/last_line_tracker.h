@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "extraction/status_limit.h"
+
 namespace extraction {
 
 class LastLineTracker {
  public:
-  // A label shows no more than this, and a gigabyte-long line must not reach the window.
-  static constexpr std::size_t kShownLimit = 4096;
+  static constexpr std::size_t kShownLimit = kStatusLimit;
 
   void Follow(std::string_view piece) {
     if (piece.empty()) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "extraction/end_of_file_mark.h"
 #include "extraction/io_error.h"
 
 namespace extraction {
@@ -14,18 +15,20 @@ constexpr std::size_t kPage = 4096;
 
 // No line holds LF, CR (dropped) or byte 26 (the input ends there): such a needle is never found.
 std::string_view Searchable(const std::string& needle) {
-  return needle.find_first_of("\n\r\x1a") == std::string::npos ? std::string_view(needle)
-                                                               : std::string_view();
+  return needle.find_first_of(kBytesNoLineHolds) == std::string::npos ? std::string_view(needle)
+                                                                      : std::string_view();
 }
 
 }  // namespace
 
-LongLineCutter::LongLineCutter(const TemplateParts& parts)
+LongLineCutter::LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill,
+                               std::size_t memoryCap)
     : prefixFindable_(!Searchable(parts.prefix).empty()),
       prefixLength_(parts.prefix.size()),
       suffixKeep_(Searchable(parts.suffix).empty() ? 0 : parts.suffix.size() - 1),
       prefix_(Searchable(parts.prefix)),
-      suffix_(Searchable(parts.suffix)) {}
+      suffix_(Searchable(parts.suffix)),
+      held_(std::move(openSpill), memoryCap) {}
 
 void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain) {
   phase_ = Phase::kPrefix;
@@ -37,7 +40,7 @@ void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain
   if (!prefixFindable_) phase_ = Phase::kSuffix;
   prefix_.Reset();
   suffix_.Reset();
-  held_.clear();
+  held_.Clear();
   heldBack_.clear();
 }
 
@@ -62,12 +65,12 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   std::size_t at = prefix_.Feed(bytes);
   if (at == StreamSearch::kNotFound) {
     afterPrefix_ += bytes.size();
-    if (readAgain_ == nullptr) held_.append(bytes);
+    if (readAgain_ == nullptr) held_.Append(bytes);
     return;
   }
   // The prefix ends within this piece: it would have been found earlier otherwise.
   phase_ = Phase::kSuffix;
-  held_.clear();
+  held_.Clear();
   std::size_t cutStart = at + prefixLength_ - before;
   afterPrefix_ = 0;
   FeedAfterPrefix(bytes.substr(cutStart), emit);
@@ -97,14 +100,16 @@ void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
   heldBack_.append(bytes.substr(ready - fromHeld));
 }
 
-void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
+void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced) {
   if (phase_ == Phase::kPrefix) {
     // No prefix: the suffix is looked for from the line's start.
     phase_ = Phase::kSuffix;
     afterPrefix_ = 0;
     if (readAgain_ == nullptr) {
-      std::string line = std::move(held_);
-      FeedAfterPrefix(line, emit);
+      held_.Replay(buffer, size, paced, [&](std::string_view bytes) {
+        FeedAfterPrefix(bytes, emit);
+        return phase_ == Phase::kSuffix;
+      });
     } else {
       for (unsigned long long done = 0; done < length_ && phase_ == Phase::kSuffix;) {
         // Bytes at the same place within a page as in the file are copied much faster.
@@ -116,13 +121,14 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit) {
         if (got == 0) throw IoError(kReadBeyondEndOfFile);
         done += got;
         FeedAfterPrefix(WithoutCarriageReturns(std::string_view(buffer + skew, got)), emit);
+        if (paced) paced();
       }
     }
   }
   if (phase_ == Phase::kSuffix) emit(heldBack_);
   emit(kLineEnd);
   heldBack_.clear();
-  held_.clear();
+  held_.Clear();
   phase_ = Phase::kDone;
 }
 

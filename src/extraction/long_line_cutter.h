@@ -2,8 +2,9 @@
 // after the first prefix, so until one is found nothing need be kept but the bytes where a prefix
 // could still begin; after it, every byte is passed on except those where a suffix could still
 // begin. A line that turns out to hold no prefix is read again from its start, which an input
-// that cannot be read twice replaces by holding the line. Memory is then bounded by the lengths of
-// the prefix, the suffix and one piece, not by the line's.
+// that cannot be read twice replaces by holding the line, in memory up to a cap and beyond it in a
+// spill file. Memory is then bounded by the lengths of the prefix, the suffix, one piece and the
+// cap, not by the line's.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "extraction/extraction_rule.h"
+#include "extraction/held_line.h"
 #include "extraction/stream_search.h"
 
 namespace extraction {
@@ -23,7 +25,12 @@ class LongLineCutter {
   // Reads the line again: up to `size` bytes from `offset` of the input, fewer only at its end.
   using ReadAgain = std::function<std::size_t(unsigned long long offset, char*, std::size_t size)>;
 
-  explicit LongLineCutter(const TemplateParts& parts);
+  // Called after every piece read again; may throw to stop the cut.
+  using Paced = std::function<void()>;
+
+  // `openSpill` opens where a held line goes beyond `memoryCap`; empty: it is held in memory.
+  explicit LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill = {},
+                          std::size_t memoryCap = HeldLine::kDefaultMemoryCap);
 
   // A line begins at `offset` of the input; without `readAgain` its bytes are held instead.
   void Begin(unsigned long long offset, const ReadAgain* readAgain);
@@ -31,7 +38,7 @@ class LongLineCutter {
   void Feed(std::string_view piece, const Emit& emit);
   // The line has ended: passes on the rest of its cut and the line end. `buffer`, of `size` bytes,
   // more than a page, serves to read the line again.
-  void End(char* buffer, std::size_t size, const Emit& emit);
+  void End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced);
 
  private:
   enum class Phase { kPrefix, kSuffix, kDone };
@@ -49,7 +56,7 @@ class LongLineCutter {
   unsigned long long length_ = 0;  // bytes fed, CRs included
   const ReadAgain* readAgain_ = nullptr;
   std::size_t afterPrefix_ = 0;  // bytes fed since the prefix
-  std::string held_;             // the line, CRs dropped, when it cannot be read again
+  HeldLine held_;                // the line, CRs dropped, when it cannot be read again
   std::string heldBack_;         // cut bytes not yet passed on
   std::string compacted_;
 };

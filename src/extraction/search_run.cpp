@@ -4,15 +4,18 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/input_source.h"
 #include "extraction/progress_ticker.h"
+#include "extraction/status_limit.h"
 #include "platform/file_system.h"
-#include "platform/input_file.h"
+#include "platform/processor_count.h"
 #include "platform/result_file.h"
 
 namespace extraction {
@@ -31,9 +34,6 @@ class ResultFileSink final : public CutSink {
   platform::ResultFile& result_;
 };
 
-// A label shows no more than this, and a gigabyte-long line must not reach the window.
-constexpr std::size_t kStatusLimit = 4096;
-
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
   text.append(detail.substr(0, kStatusLimit - text.size()));
@@ -48,13 +48,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     statusLine.SetText(messages.noneFound);
     return;
   }
-  platform::InputFile input(settings.inputPath);
-  // Counted once, before anything is written: an append to the input itself reads only what was
-  // there, and an input that then shrinks is a failure. A file the system makes up as it is read
-  // counts no bytes, and is read to its end instead.
-  std::optional<unsigned long long> length = input.Length();
-  const bool canReadTwice = length.has_value();
-  if (length == 0ULL) length.reset();
+  InputSource input(settings.inputPath);
   statusLine.SetText(messages.finished);
 
   // Known before the result is opened, which may replace the file the path names.
@@ -67,32 +61,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
 
-  CutInput source;
-  source.length = length;
-  unsigned long long position = 0;
-  if (resultIsInput && result.OverwritesInPlace()) {
-    // The input's own bytes are being overwritten; the copy kept to restore them is the input.
-    source.read = [&result, &position](char* buffer, std::size_t size) {
-      std::size_t got = result.ReadFormer(position, buffer, size);
-      position += got;
-      return got;
-    };
-    source.readAgain = [&result](unsigned long long offset, char* buffer, std::size_t size) {
-      return result.ReadFormer(offset, buffer, size);
-    };
-  } else {
-    source.read = [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
-    if (canReadTwice) {
-      source.readAgain = [&input](unsigned long long offset, char* buffer, std::size_t size) {
-        return input.ReadAt(offset, buffer, size);
-      };
-    } else {
-      source.readWithin = [&input](char* buffer, std::size_t size,
-                                   std::chrono::milliseconds limit) {
-        return input.ReadWithin(buffer, size, limit);
-      };
-    }
-  }
+  CutInput source = input.Reading(resultIsInput ? &result : nullptr);
   CutReport report;
   // The status each failure leaves is the one of the step the run would have been at had it read
   // the whole input before opening the result.
@@ -106,9 +75,19 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     report.progress = [&](const std::string* line) {
       if (ticker.Due()) ticker.Tick(line != nullptr ? StatusText(messages.found, *line) : "");
     };
+  } else {
+    // A caller that is never asked still sees the last line read once, as a step that reads
+    // every line before writing would have left it, and then where the lines went.
+    report.readEnded = [&](const std::string* lastLine) {
+      if (lastLine == nullptr) return;
+      statusLine.SetText(StatusText(messages.found, *lastLine));
+      statusLine.SetText(savedIn);
+    };
   }
   ResultFileSink sink(result);
-  WriteCutLines(source, parts, sink, report);
+  CutOptions options;
+  options.workers = platform::UsableProcessorCount();
+  WriteCutLines(source, parts, sink, report, options);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);

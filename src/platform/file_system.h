@@ -1,4 +1,5 @@
-// Questions about paths that the run asks before it opens anything.
+// Questions about paths that the run asks before it opens anything. On Windows, every path the
+// platform takes is UTF-8, and goes to the system's W calls.
 #pragma once
 
 #include <optional>

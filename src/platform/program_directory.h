@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// The directory part of the program file's full path, ending in its separator. Empty in the rare
+// The directory part of the program file's full path, ending in its separator (UTF-8 on Windows,
+// as every path the platform takes there). Empty in the rare
 // case that the program file cannot be found at all; this never throws.
 std::string ProgramDirectory();
 

@@ -3,23 +3,31 @@
 // when Commit itself fails. Writes go straight to the system (callers buffer), short writes are
 // completed, and every failure of opening, writing, flushing or closing is an IoError.
 //
-// How a rewrite keeps the former content, in words every platform's implementation follows:
-//  - Replacing by rename: the new content is written to a new file in the target's own folder,
-//    flushed to the disk, closed, and then renamed over the target. That is only done where the
-//    rename cannot change anything but the content: the target (links followed) is a regular file
-//    with a single name, owned by the running user, who may write it, it carries no access rules
-//    beyond its permission bits that the new file would lack, and its folder takes a new file. The
-//    new file gets the target's permission bits and group.
-//  - Rewriting in place otherwise: the target itself is overwritten and cut to the new length, and
-//    its former bytes are kept (in memory when small, else in an unnamed file in the system's
-//    temporary folder) to be written back if the run does not complete. A target that cannot be
-//    read back cannot be kept, and is refused as access denied.
-//  - A target that does not exist yet is created, and removed again if the run does not complete.
+// How the former state is kept, in words the transaction (result_file.cpp) follows on every system:
+//  - One run at a time: a run locks its result from its open to its commit or rollback, and a run
+//    on a result another run holds fails at once, as access denied, changing nothing.
+//  - A new result is written as a file with no name yet in the result's folder (where the system
+//    has none, under ".NAME.votamberlit-new") and given its name only at the commit.
+//  - Replacing by rename: the new content is written the same way, flushed to the disk, and then
+//    renamed over the target. That is only done where the rename cannot change anything but the
+//    content: the target (links followed) is a regular file with a single name, owned by the
+//    running user, and the new file can be given exactly what the target carries (permission bits,
+//    group, access rules, extended attributes, flags) and no access the target did not give. Just
+//    before the rename, the target's name must still lead to the file that was checked.
+//  - Rewriting in place otherwise (or when the system refuses the rename as busy or across
+//    devices): the target itself is overwritten and cut to the new length, after its former bytes
+//    have been written to a rollback file beside it, ".NAME.votamberlit-rollback", and flushed.
+//    Where the folder takes no new file, they are kept in memory or an unnamed temporary file
+//    instead. A target that cannot be read back cannot be kept, and is refused as access denied.
+//  - An append writes the length it starts from to the same rollback file before its first byte,
+//    and cuts the file back to that length, unless the file no longer ends where the run left it.
+//  - The folder is flushed after every change of names.
+//  - A killed run is undone by the next run on the result: a rollback file is played back and a
+//    staging file its run no longer holds is removed, before anything else is done.
 //  - Whoever may write the target at all may rewrite it: the first thing opening does is open the
 //    target for writing without emptying it, and a refusal is the run's failure to open.
-// An append remembers the length the file had when it first wrote to it, and cuts it back to that
-// length. A device, pipe or similar target has no content to keep; a pipe with no reader on its
-// other end is refused rather than waited for.
+// A device, pipe or similar target has no content to keep; a pipe with no reader on its other end
+// is refused rather than waited for.
 #pragma once
 
 #include <chrono>
@@ -35,9 +43,13 @@ enum class ResultMode {
   kAppend,   // the cut lines follow the present content; the file is created when there is none
 };
 
+class ResultFileOps;
+
 class ResultFile {
  public:
   ResultFile(const std::string& path, ResultMode mode);
+  // The same over other file operations than the system's (the tests' fake).
+  ResultFile(const std::string& path, ResultMode mode, std::unique_ptr<ResultFileOps> ops);
   // Restores the former state unless Commit has succeeded; never reports.
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;

@@ -8,10 +8,12 @@
 
 #include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/line_splitter.h"
+#include "support/line_splitter.h"
 
 namespace extraction {
 namespace {
+
+using support::LineSplitter;
 
 using namespace std::string_literals;
 

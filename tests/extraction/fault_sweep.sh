@@ -15,11 +15,11 @@ if [[ $# -lt 1 ]]; then
 fi
 probe=$1
 jobs=${2:-4}
-syscalls=(read pread64 write close fsync rename openat sync_file_range)
+syscalls=(read pread64 write close fsync rename openat sync_file_range ftruncate linkat unlink flock)
 errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
 # rewrite|append, the result another file or the input itself, and how the result is kept.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other
-  append-self)
+  append-self rewrite-new append-new)
 
 command -v strace >/dev/null || {
   echo "strace is not installed"
@@ -42,7 +42,7 @@ printf 'earlier result\r\n' >"$work/old"
 setup() {
   local mode=$1 dir=$2
   cp "$work/seed" "$dir/in.txt"
-  cp "$work/old" "$dir/out.txt"
+  [[ $mode == *-new ]] || cp "$work/old" "$dir/out.txt"
   case $mode in
     *-other-inplace) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
     *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
@@ -61,13 +61,19 @@ expect_success() {
     rewrite-self*) cmp -s "$dir/in.txt" "$work/cut" && cmp -s "$dir/out.txt" "$work/old" ;;
     append-other) cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" <(cat "$work/old" "$work/cut") ;;
     append-self) cmp -s "$dir/in.txt" <(cat "$work/seed" "$work/cut") && cmp -s "$dir/out.txt" "$work/old" ;;
+    *-new) cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" "$work/cut" ;;
   esac || return 1
   second_names_agree "$dir"
 }
 
 expect_unchanged() {
-  local dir=$1
-  cmp -s "$dir/in.txt" "$work/seed" && cmp -s "$dir/out.txt" "$work/old" && second_names_agree "$dir"
+  local mode=$1 dir=$2
+  cmp -s "$dir/in.txt" "$work/seed" || return 1
+  if [[ $mode == *-new ]]; then
+    [[ ! -e $dir/out.txt ]]
+  else
+    cmp -s "$dir/out.txt" "$work/old" && second_names_agree "$dir"
+  fi
 }
 
 second_names_agree() {
@@ -101,7 +107,9 @@ one() {
   local verdict=ok
   if [[ $(head -n 1 "$dir/report") != started ]]; then
     verdict=start-up
-  elif [[ $(ls -A "$dir" | LC_ALL=C sort) != "$(printf '%s\n' $names report tmp trace | LC_ALL=C sort -u)" ]]; then
+  # A new result is there or not as the run ends; the checks below say which it must be.
+  elif [[ $(ls -A "$dir" | { [[ $mode == *-new ]] && grep -vx out.txt || cat; } | LC_ALL=C sort) != \
+    "$(printf '%s\n' $names report tmp trace | LC_ALL=C sort -u)" ]]; then
     verdict="BROKEN: stray file ($(ls -A "$dir" | tr '\n' ' '))"
   elif [[ -n $(ls -A "$dir/tmp") ]]; then
     verdict="BROKEN: stray file in the temporary folder"
@@ -110,7 +118,7 @@ one() {
   elif [[ $status -eq 1 ]]; then
     if [[ $error == EINTR ]]; then
       verdict="BROKEN: an interruption ended the run ($report)"
-    elif ! expect_unchanged "$dir"; then
+    elif ! expect_unchanged "$mode" "$dir"; then
       verdict="BROKEN: failed and changed a file ($report)"
     fi
   else

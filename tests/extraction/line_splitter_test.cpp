@@ -1,4 +1,4 @@
-#include "extraction/line_splitter.h"
+#include "support/line_splitter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 namespace extraction {
 namespace {
+
+using support::LineSplitter;
 
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;

@@ -376,7 +376,9 @@ TEST_F(SearchRunFailureTest, FileSizeLimitDuringSameFileRewriteKeepsTheOriginal)
     ChildRun run =
         RunInChild([] { return LimitFileSize(8); }, Settings(folder / "in.txt", result, true));
     if (run.skipReason) GTEST_SKIP() << "cannot limit file sizes: " << *run.skipReason;
-    EXPECT_EQ(run.outcome, Failure(101, "Disk full", "Save in: " + result));
+    // Refused already by the rollback file written before the result's first byte changes: the
+    // run fails opening the result.
+    EXPECT_EQ(run.outcome, Failure(101, "Disk full", kFinished));
     EXPECT_EQ(Snapshot(folder), before);
   }
 }
@@ -578,18 +580,23 @@ TEST_F(SearchRunFailureTest, FileSizeLimitLeavesEveryFileAsItWas) {
     bool rewrite;
     bool secondName;  // the result has a second name, so that it is rewritten in place
     rlim_t limit;
+    // The limit refuses the rollback file written before the result's first byte changes, so the
+    // run fails opening the result.
+    bool refusedAtOpen;
   };
   const Case cases[] = {
-      {"rewrite another file, replaced by rename", kInput, true, "out.txt", true, false, 8},
-      {"rewrite the input itself, replaced by rename", kInput, false, "in.txt", true, false, 8},
-      {"rewrite another file in place", kInput, true, "out.txt", true, true, 8},
-      {"rewrite the input itself in place", kInput, false, "in.txt", true, true, 8},
-      {"rewrite in place, former bytes kept in the temporary folder", large, false, "in.txt", true,
-       true, large.size() + 100},
-      {"append to another file", kInput, true, "out.txt", false, false, 20},
-      {"append to the input itself", kInput, false, "in.txt", false, false, 20},
-      {"a new result is removed again, rewriting", kInput, false, "out.txt", true, false, 8},
-      {"a new result is removed again, appending", kInput, false, "out.txt", false, false, 8},
+      {"rewrite another file, replaced by rename", kInput, true, "out.txt", true, false, 8, false},
+      {"rewrite the input itself, replaced by rename", kInput, false, "in.txt", true, false, 8,
+       false},
+      {"rewrite another file in place", kInput, true, "out.txt", true, true, 8, true},
+      {"rewrite the input itself in place", kInput, false, "in.txt", true, true, 8, true},
+      {"rewrite in place, former bytes kept in the rollback file", large, false, "in.txt", true,
+       true, large.size() + 100, false},
+      {"append to another file", kInput, true, "out.txt", false, false, 20, false},
+      {"append to the input itself", kInput, false, "in.txt", false, false, 20, false},
+      {"a new result is removed again, rewriting", kInput, false, "out.txt", true, false, 8, false},
+      {"a new result is removed again, appending", kInput, false, "out.txt", false, false, 8,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -608,7 +615,9 @@ TEST_F(SearchRunFailureTest, FileSizeLimitLeavesEveryFileAsItWas) {
         },
         Settings(folder / "in.txt", result, c.rewrite));
     if (run.skipReason) GTEST_SKIP() << "cannot limit file sizes: " << *run.skipReason;
-    EXPECT_EQ(run.outcome, Failure(101, "Disk full", "Save in: " + result));
+    EXPECT_EQ(
+        run.outcome,
+        Failure(101, "Disk full", c.refusedAtOpen ? std::string(kFinished) : "Save in: " + result));
     // Not EXPECT_EQ: a difference would print megabytes.
     EXPECT_TRUE(Snapshot(folder) == before);
   }

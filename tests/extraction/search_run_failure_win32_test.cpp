@@ -171,13 +171,20 @@ TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
     Target result;
     bool rewrite;
     const char* status;
+    int code;
+    const char* message;
   };
-  // Windows' sharing violation has no message of its own: it is reported by its number.
+  // A result held by another is refused as any run holds it from another: access denied. Windows'
+  // sharing violation on the input has no message of its own: it is reported by its number.
   const Case cases[] = {
-      {"result held, appending", "out.txt", Target::kOtherFile, false, kFinished},
-      {"result held, rewriting", "out.txt", Target::kOtherFile, true, kFinished},
-      {"input held", "in.txt", Target::kOtherFile, true, ""},
-      {"input held, rewritten by its own cut", "in.txt", Target::kInputItself, true, ""},
+      {"result held, appending", "out.txt", Target::kOtherFile, false, kFinished, 5,
+       "File access denied"},
+      {"result held, rewriting", "out.txt", Target::kOtherFile, true, kFinished, 5,
+       "File access denied"},
+      {"input held", "in.txt", Target::kOtherFile, true, "", ERROR_SHARING_VIOLATION,
+       "I/O error 32"},
+      {"input held, rewritten by its own cut", "in.txt", Target::kInputItself, true, "",
+       ERROR_SHARING_VIOLATION, "I/O error 32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +200,7 @@ TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
     {
       const HeldFile held(folder / c.held, GENERIC_READ | GENERIC_WRITE, 0);
       ASSERT_TRUE(held.held());
-      EXPECT_EQ(RunCatching(settings), Failure(ERROR_SHARING_VIOLATION, "I/O error 32", c.status));
+      EXPECT_EQ(RunCatching(settings), Failure(c.code, c.message, c.status));
     }
     EXPECT_EQ(Snapshot(folder), before);
   }

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "extraction/cut_lines.h"
+#include "extraction/extraction_rule.h"
 #include "extraction/io_error.h"
 #include "extraction/search_run.h"
 #include "support/temp_folder.h"
@@ -226,6 +230,36 @@ std::vector<ShapeCase> Shapes() {
     }
     cases.push_back({"lines of some kibibytes", input, expected});
   }
+  // A byte 26 at a line's start ends the input, however the blocks around it are placed.
+  cases.push_back(
+      {"byte 26 first, a block and more of one line after it", "\x1a" + Repeat('x', kMiB), ""});
+  cases.push_back({"byte 26 after one line, more than a block of one line after it",
+                   "abc\n\x1a" + Repeat('x', kMiB + 1), "abc\r\n"});
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(4000, expected);
+    std::string binary;
+    for (std::size_t i = 0; binary.size() < 2 * kMiB; ++i) {
+      const char c = static_cast<char>(i * 131 % 251);
+      binary.push_back(c == '\n' ? 'b' : c);
+    }
+    cases.push_back({"byte 26 after CR LF lines, binary bytes without LF after it",
+                     input + "\x1a" + binary, expected});
+  }
+  for (std::size_t at : {kMiB - 4096 - 1, kMiB - 1, kMiB, kMiB + 1}) {
+    for (bool lineEndsAfter : {false, true}) {
+      std::string expected;
+      std::string input = ShortLinesUpTo(at, expected) + "\x1a";
+      std::string ignored;
+      input += lineEndsAfter ? ShortLinesUpTo(2 * kMiB, ignored) : Repeat('z', 2 * kMiB);
+      cases.push_back({"byte 26 starting a line at byte " + std::to_string(at) +
+                           (lineEndsAfter ? ", short lines after it" : ", one long line after it"),
+                       input, expected});
+    }
+  }
+  cases.push_back({"byte 26 starting a line after one longer than a block, more after it",
+                   Repeat('m', 3 * kMiB / 2) + "\r\n\x1a" + Repeat('z', 2 * kMiB),
+                   Repeat('m', 3 * kMiB / 2) + "\r\n"});
   cases.push_back({"small file", "C:\\data\\j.txt\r\nplain\n\r\n", "j\r\nplain\r\n\r\n"});
   cases.push_back({"one byte", "x", "x\r\n"});
   return cases;
@@ -242,6 +276,65 @@ TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
       WriteFile(PathOf("in.txt"), c.input);
       RunSearch(Settings("C:\\data\\/*\\.txt"), messages_, status_, shell_);
       EXPECT_EQ(FirstDifference(ReadFile(PathOf("out.txt")), c.result), "");
+    }
+  }
+}
+
+// An input held in memory, read as a file that can be read at any offset, as a file read once in
+// order, or as a pipe, whose length is not known.
+enum class InputKind { kPlaced, kInOrder, kPipe };
+
+class StringSink : public CutSink {
+ public:
+  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds) override {
+    bytes_.append(bytes);
+    return bytes.size();
+  }
+  std::string bytes_;
+};
+
+std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned workers) {
+  std::size_t position = 0;
+  CutInput input;
+  input.read = [&](char* buffer, std::size_t size) {
+    // A pipe brings its bytes in small reads.
+    const std::size_t most = kind == InputKind::kPipe ? std::size_t{65536} : size;
+    const std::size_t got = std::min({size, most, bytes.size() - position});
+    std::memcpy(buffer, bytes.data() + position, got);
+    position += got;
+    return got;
+  };
+  if (kind != InputKind::kPipe) input.length = bytes.size();
+  if (kind == InputKind::kPlaced) {
+    input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+      const std::size_t at =
+          static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
+      const std::size_t got = std::min(size, bytes.size() - at);
+      std::memcpy(buffer, bytes.data() + at, got);
+      return got;
+    };
+  }
+  StringSink sink;
+  CutOptions options;
+  options.workers = workers;
+  WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink, {}, options);
+  return sink.bytes_;
+}
+
+TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
+  const std::vector<ShapeCase> cases = Shapes();
+  struct Kind {
+    const char* name;
+    InputKind kind;
+  } kinds[] = {{"placed", InputKind::kPlaced},
+               {"read in order", InputKind::kInOrder},
+               {"pipe", InputKind::kPipe}};
+  for (const Kind& k : kinds) {
+    for (unsigned workers : {1u, 2u, 8u}) {
+      for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name + ", " + k.name + ", " + std::to_string(workers) + " worker(s)");
+        EXPECT_EQ(FirstDifference(CutInMemory(c.input, k.kind, workers), c.result), "");
+      }
     }
   }
 }

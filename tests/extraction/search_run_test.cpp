@@ -153,13 +153,43 @@ TEST_F(SearchRunTest, ReportsWithTheGivenMessages) {
   WriteFile(PathOf("in.txt"), "a\n");
   messages_ = {"Gefunden: ", "Gespeichert in: ", "Fertig", "Nichts"};
   Run(Settings());
-  EXPECT_EQ(status_.texts, (std::vector<std::string>{
-                               "", "Fertig", "Gespeichert in: " + PathOf("out.txt"), "Fertig"}));
+  const std::string savedIn = "Gespeichert in: " + PathOf("out.txt");
+  EXPECT_EQ(status_.texts,
+            (std::vector<std::string>{"", "Fertig", savedIn, "Gefunden: a", savedIn, "Fertig"}));
   status_.texts.clear();
   SearchSettings settings = Settings();
   settings.inputPath = PathOf("missing.txt");
   Run(settings);
   EXPECT_EQ(status_.texts.back(), "Nichts");
+}
+
+TEST_F(SearchRunTest, PlainRunShowsTheLastLineReadBeforeTheFinalTexts) {
+  std::string manyBlocks;
+  while (manyBlocks.size() < (std::size_t{3} << 20)) manyBlocks += "some line\r\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<std::string> shown;  // message 1 and the line, when one was read
+  } cases[] = {
+      {"one line", "a\n", "Found: a"},
+      {"no line end at the end", "a\r\nb", "Found: a"},
+      {"blocks of lines, cut on threads", manyBlocks + "last\r\n", "Found: last"},
+      {"empty input", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(PathOf("in.txt"), c.input);
+    status_.texts.clear();
+    Run(Settings("/*\\", true));
+    const std::string savedIn = "Save in: " + PathOf("out.txt");
+    std::vector<std::string> expected = {"", "Search is finished", savedIn};
+    if (c.shown) {
+      expected.push_back(*c.shown);
+      expected.push_back(savedIn);
+    }
+    expected.push_back("Search is finished");
+    EXPECT_EQ(status_.texts, expected);
+  }
 }
 
 TEST_F(SearchRunTest, SameFileAppendReadsOnlyTheOldLines) {

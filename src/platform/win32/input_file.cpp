@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/win32/system_error_codes.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ std::size_t ReadFrom(HANDLE file, unsigned long long offset, char* buffer, std::
 InputFile::InputFile(const std::string& path) {
   // Others may go on reading and writing it, and a same-file rewrite may put a new file in its
   // place while this one is still open.
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ,
+  HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw LastSystemError();

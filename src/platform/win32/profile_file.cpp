@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/private_profile.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -15,8 +16,9 @@ constexpr std::size_t kProfileReadLimit = std::size_t{1} << 20;
 }  // namespace
 
 std::string ReadProfileFile(const std::string& path) noexcept {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string bytes;
   try {

@@ -18,7 +18,7 @@ ports::IoError IoErrorFromSystemError(unsigned long errorNumber) {
       return ports::IoError(ports::kDiskFull);
     default:
       return ports::IoError(static_cast<int>(errorNumber),
-                                 "I/O error " + std::to_string(errorNumber));
+                            "I/O error " + std::to_string(errorNumber));
   }
 }
 

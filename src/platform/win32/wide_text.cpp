@@ -44,4 +44,15 @@ std::wstring WidePath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
+std::string WholePath(std::string_view path) {
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::string(path);
+  std::wstring whole(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, whole.data(), nullptr);
+  if (length == 0 || length >= size) return std::string(path);
+  whole.resize(length);
+  return Utf8FromWide(whole);
+}
+
 }  // namespace platform

@@ -20,4 +20,7 @@ std::string Utf8FromWide(std::wstring_view text);
 // path gives it. Shorter paths pass as they are, relative ones included.
 std::wstring WidePath(std::string_view path);
 
+// `path` made absolute, in UTF-8; as it stands where the system cannot make it so.
+std::string WholePath(std::string_view path);
+
 }  // namespace platform

@@ -1,3 +1,4 @@
+// The reference the cutter is tested against, written for plainness, not speed.
 // Splits the bytes of a text file, handed over in chunks of any size, into its lines:
 // - LF and CR LF end a line; the line end is not part of the line;
 // - every other CR is dropped from the line;
@@ -12,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace extraction {
+namespace support {
 
 class LineSplitter {
  public:
@@ -86,4 +87,4 @@ void LineSplitter::Finish(OnLine&& onLine) {
   ended_ = false;
 }
 
-}  // namespace extraction
+}  // namespace support

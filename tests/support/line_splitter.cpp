@@ -1,6 +1,6 @@
-#include "extraction/line_splitter.h"
+#include "support/line_splitter.h"
 
-namespace extraction {
+namespace support {
 
 std::string_view LineSplitter::WithoutCarriageReturns(std::string_view line) {
   if (line.empty()) return line;
@@ -42,4 +42,4 @@ void LineSplitter::AppendWithoutCarriageReturns(std::string_view piece) {
   }
 }
 
-}  // namespace extraction
+}  // namespace support

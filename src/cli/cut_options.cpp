@@ -1,0 +1,206 @@
+#include "cli/cut_options.h"
+
+#include <string_view>
+
+namespace cli {
+
+const char kUsageLine[] = "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n";
+
+const char kHelpText[] =
+    "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"
+    "Cut every line of each INPUT down to the part between the prefix and the suffix\n"
+    "of TEMPLATE, as VoTamberlit's Search does, and write the cut lines, each ending\n"
+    "in CR LF, to standard output. With no INPUT, or when INPUT is -, read standard\n"
+    "input. Several inputs are cut one after the other; a byte 26 ends its input.\n"
+    "\n"
+    "TEMPLATE is the prefix, the delimiter, and the suffix: the line is cut after the\n"
+    "first prefix and before the next suffix. An empty prefix or suffix leaves that\n"
+    "end of the line alone.\n"
+    "\n"
+    "  -d, --delimiter=TEXT  what stands in TEMPLATE for the part kept (default: /*\\)\n"
+    "  -n, --numbering       as the window's \"Number lines as:\" switch: number\n"
+    "                          markers before the first delimiter are stripped, and\n"
+    "                          a marker ends the suffix\n"
+    "  -m, --marker=TEXT     the number marker (default: %n)\n"
+    "  -o, --output=FILE     write FILE instead of standard output, replacing it\n"
+    "                          only when every input was cut; FILE may be an input\n"
+    "  -a, --append          with -o, add to the end of FILE (undone on failure)\n"
+    "      --lf              end the cut lines in LF alone\n"
+    "      --progress        show a progress bar on standard error, even when it is\n"
+    "                          not a terminal\n"
+    "  -q, --quiet           show no progress bar\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "A progress bar is shown on standard error when it is a terminal that does not\n"
+    "also show the cut lines, once a run has lasted a second.\n"
+    "\n"
+    "Example:\n"
+    "  votamberlit-cut 'C:\\data\\/*\\.txt' list.txt > names.txt\n"
+    "turns the line 'C:\\data\\notes.txt' into 'notes'.\n"
+    "\n"
+    "Exit status: 0 when every input was cut (also when no line matched), 1 when an\n"
+    "input or the output failed, 2 for a wrong command line.\n";
+
+const char kVersionText[] = "votamberlit-cut 1.167B\n";
+
+namespace {
+
+enum class Option {
+  kDelimiter,
+  kNumbering,
+  kMarker,
+  kOutput,
+  kAppend,
+  kLf,
+  kProgress,
+  kQuiet,
+  kHelp,
+  kVersion
+};
+
+struct OptionSpec {
+  char shortName;  // 0: long only
+  const char* longName;
+  bool takesValue;
+  Option option;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'d', "delimiter", true, Option::kDelimiter}, {'n', "numbering", false, Option::kNumbering},
+    {'m', "marker", true, Option::kMarker},       {'o', "output", true, Option::kOutput},
+    {'a', "append", false, Option::kAppend},      {0, "lf", false, Option::kLf},
+    {0, "progress", false, Option::kProgress},    {'q', "quiet", false, Option::kQuiet},
+    {'h', "help", false, Option::kHelp},          {'V', "version", false, Option::kVersion},
+};
+
+const OptionSpec& LongOption(std::string_view name) {
+  const OptionSpec* found = nullptr;
+  int matches = 0;
+  for (const OptionSpec& spec : kOptions) {
+    const std::string_view full = spec.longName;
+    if (full == name) return spec;
+    if (full.starts_with(name)) {
+      found = &spec;
+      ++matches;
+    }
+  }
+  if (matches == 1) return *found;
+  if (matches == 0) throw UsageError("unrecognized option '--" + std::string(name) + "'");
+  throw UsageError("option '--" + std::string(name) + "' is ambiguous");
+}
+
+const OptionSpec& ShortOption(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != 0 && spec.shortName == name) return spec;
+  }
+  throw UsageError(std::string("invalid option -- '") + name + "'");
+}
+
+// An option's value: `path` for a file name, `text` for bytes matched against lines.
+struct Value {
+  std::string path;
+  std::string text;
+};
+
+void Apply(const OptionSpec& spec, const Value& value, Command& command) {
+  CutOptions& options = command.options;
+  switch (spec.option) {
+    case Option::kDelimiter:
+      options.delimiter = value.text;
+      break;
+    case Option::kNumbering:
+      options.numbering = true;
+      break;
+    case Option::kMarker:
+      options.marker = value.text;
+      break;
+    case Option::kOutput:
+      options.outputPath = value.path;
+      break;
+    case Option::kAppend:
+      options.outputMode = OutputMode::kAppend;
+      break;
+    case Option::kLf:
+      options.lineEnds = LineEnds::kLf;
+      break;
+    case Option::kProgress:
+      options.progress = ProgressDisplay::kAlways;
+      break;
+    case Option::kQuiet:
+      options.progress = ProgressDisplay::kNever;
+      break;
+    case Option::kHelp:
+      command.request = Request::kHelp;
+      break;
+    case Option::kVersion:
+      command.request = Request::kVersion;
+      break;
+  }
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
+  Command command;
+  std::vector<const platform::Argument*> operands;
+  bool optionsEnded = false;
+  // Help and version are given as soon as they are asked for, whatever follows, as GNU tools do.
+  for (std::size_t i = 0; i < arguments.size() && command.request == Request::kCut; ++i) {
+    const platform::Argument& argument = arguments[i];
+    const std::string_view arg = argument.path;
+    // Either form names the option, whose spelling is plain ASCII in both; only the value differs.
+    auto nextValue = [&](const std::string& missing) {
+      if (i + 1 == arguments.size()) throw UsageError(missing);
+      ++i;
+      return Value{arguments[i].path, arguments[i].text};
+    };
+    if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+      operands.push_back(&argument);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg.starts_with("--")) {
+      const std::size_t equals = arg.find('=');
+      const OptionSpec& spec = LongOption(arg.substr(2, equals - 2));
+      const std::string shown = std::string("'--") + spec.longName + "'";
+      Value value;
+      if (equals != std::string_view::npos) {
+        if (!spec.takesValue) throw UsageError("option " + shown + " doesn't allow an argument");
+        value = {argument.path.substr(equals + 1),
+                 argument.text.substr(argument.text.find('=') + 1)};
+      } else if (spec.takesValue) {
+        value = nextValue("option " + shown + " requires an argument");
+      }
+      Apply(spec, value, command);
+    } else {
+      for (std::size_t at = 1; at < arg.size() && command.request == Request::kCut; ++at) {
+        const OptionSpec& spec = ShortOption(arg[at]);
+        if (!spec.takesValue) {
+          Apply(spec, {}, command);
+          continue;
+        }
+        Value value;
+        if (at + 1 < arg.size()) {
+          // Every byte before the value is an ASCII option letter, in both forms alike.
+          value = {argument.path.substr(at + 1), argument.text.substr(at + 1)};
+        } else {
+          value = nextValue(std::string("option requires an argument -- '") + spec.shortName + "'");
+        }
+        Apply(spec, value, command);
+        break;
+      }
+    }
+  }
+  if (command.request != Request::kCut) return command;
+  CutOptions& options = command.options;
+  if (operands.empty()) throw UsageError("missing TEMPLATE");
+  if (options.outputMode == OutputMode::kAppend && !options.outputPath) {
+    throw UsageError("option '--append' needs '--output'");
+  }
+  options.extractionTemplate = operands.front()->text;
+  for (std::size_t i = 1; i < operands.size(); ++i) options.inputs.push_back(operands[i]->path);
+  if (options.inputs.empty()) options.inputs.push_back("-");
+  return command;
+}
+
+}  // namespace cli

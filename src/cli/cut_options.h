@@ -1,0 +1,57 @@
+// The command line of votamberlit-cut, read the way GNU tools read theirs: short options that may
+// be bundled (-nq) and take their value attached or as the next argument, long options that may
+// be shortened while unambiguous and take theirs after '=' or as the next argument, options and
+// operands in any order, and "--" ending the options. A wrong command line is a UsageError.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+
+namespace cli {
+
+enum class LineEnds { kCrLf, kLf };
+
+enum class ProgressDisplay {
+  kWhenWatched,  // on a terminal that is not also showing the cut lines
+  kAlways,
+  kNever,
+};
+
+enum class OutputMode { kRewrite, kAppend };
+
+struct CutOptions {
+  std::string extractionTemplate;
+  std::string delimiter = "/*\\";
+  std::string marker = "%n";
+  bool numbering = false;
+  std::optional<std::string> outputPath;  // standard output when empty
+  OutputMode outputMode = OutputMode::kRewrite;
+  LineEnds lineEnds = LineEnds::kCrLf;
+  ProgressDisplay progress = ProgressDisplay::kWhenWatched;
+  std::vector<std::string> inputs;  // "-" is the standard input; none given means it alone
+};
+
+enum class Request { kCut, kHelp, kVersion };
+
+struct Command {
+  Request request = Request::kCut;
+  CutOptions options;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Command ParseCommandLine(const std::vector<platform::Argument>& arguments);
+
+// Texts the tool prints, each ending in a line end.
+extern const char kUsageLine[];
+extern const char kHelpText[];
+extern const char kVersionText[];
+
+}  // namespace cli

@@ -1,0 +1,61 @@
+// The output of a line the reader cuts itself, a line too long for a block, handed on in slots.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "extraction/pipeline/slot.h"
+#include "extraction/pipeline/slot_sink.h"
+
+namespace extraction::pipeline {
+
+// Gathers cut bytes into slots of output, for a line the reader cuts itself.
+class PrecutOutput {
+ public:
+  PrecutOutput(SlotSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
+
+  void Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      Slot& slot = Current();
+      std::size_t count = std::min(bytes.size(), capacity_ - slot.outputSize);
+      std::memcpy(slot.output.get() + slot.outputSize, bytes.data(), count);
+      slot.outputSize += count;
+      bytes.remove_prefix(count);
+      if (slot.outputSize == capacity_) HandOn();
+    }
+  }
+  // With the line the output ends (null when no line is complete yet), which the writer shows
+  // once it has written it.
+  void Finish(const std::string* endedLine) {
+    if (endedLine != nullptr) {
+      Slot& slot = Current();
+      slot.lineSeen = true;
+      slot.lastLine.assign(*endedLine);
+    }
+    HandOn();
+  }
+
+ private:
+  Slot& Current() {
+    if (slot_ == nullptr) {
+      slot_ = &sink_.Acquire();
+      slot_->precut = true;
+    }
+    return *slot_;
+  }
+  void HandOn() {
+    if (slot_ == nullptr) return;
+    Slot& slot = *slot_;
+    slot_ = nullptr;
+    sink_.Submit(slot);
+  }
+
+  SlotSink& sink_;
+  std::size_t capacity_;
+  Slot* slot_ = nullptr;
+};
+
+}  // namespace extraction::pipeline

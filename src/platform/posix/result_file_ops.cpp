@@ -1,0 +1,522 @@
+// The result file's operations on POSIX systems (Linux first): advisory locks, unnamed files linked
+// into place, and what a new file must be given to replace a file unchanged.
+#include "platform/result_file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "platform/errno_codes.h"
+#include "platform/posix/interrupted_calls.h"
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask, as for any new file
+// Written bytes are sent on to the disk this many at a time: small enough that waiting for one step
+// on a slow disk (a USB stick, a network share) keeps the caller waiting for a moment only.
+constexpr unsigned long long kWritebackStep = 1ull << 20;
+// How many symbolic links a name that leads nowhere yet is followed through.
+constexpr int kLinksFollowed = 40;
+
+// A size limit and a vanished pipe reader would otherwise kill the program in the middle of a
+// write, leaving the result torn; ignored, they make the write fail (EFBIG, EPIPE) and roll back.
+// A disposition someone else chose is left alone.
+void IgnoreSignalsOfFailedWrites() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signalNumber : {SIGXFSZ, SIGPIPE}) {
+      struct sigaction current {};
+      if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        ::signal(signalNumber, SIG_IGN);
+      }
+    }
+  });
+}
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+int Open(const std::string& path, int flags, mode_t mode = 0) {
+  return RetryInterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
+}
+
+std::string FolderForCalls(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+// The folder part of `path` ending in its slash (empty for the current folder), and the name.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::string RealPathOf(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return {};
+  return resolved;
+}
+
+// Where a name that leads to no file would have its file made: through its links, if any.
+std::string WhereNewFileGoes(std::string path) {
+  for (int step = 0; step < kLinksFollowed; ++step) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (length < 0) return path;
+    destination.resize(static_cast<std::size_t>(length));
+    path = destination.front() == '/' ? destination : Split(path).first + destination;
+  }
+  return path;
+}
+
+FileIdentity IdentityFrom(const struct stat& info) {
+  return {static_cast<unsigned long long>(info.st_dev),
+          static_cast<unsigned long long>(info.st_ino)};
+}
+
+// The names of the extended attributes `fd` carries.
+std::optional<std::vector<std::string>> AttributeNames(int fd) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return std::vector<std::string>();
+      return std::nullopt;
+    }
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = list.find('\0', at);
+      names.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+}
+
+std::optional<std::string> AttributeValue(int fd, const std::string& name) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+}
+
+// Gives `made` exactly the extended attributes of `target`, access rules among them: those the
+// folder's default rules gave it and the target lacks are taken away. False where that fails.
+bool CopyAttributes(int target, int made) {
+  const std::optional<std::vector<std::string>> wanted = AttributeNames(target);
+  const std::optional<std::vector<std::string>> present = AttributeNames(made);
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    if (std::find(wanted->begin(), wanted->end(), name) != wanted->end()) continue;
+    if (::fremovexattr(made, name.c_str()) != 0 && errno != ENODATA) return false;
+  }
+  for (const std::string& name : *wanted) {
+    const std::optional<std::string> value = AttributeValue(target, name);
+    if (!value) return false;
+    if (AttributeValue(made, name) == value) continue;
+    if (::fsetxattr(made, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return AttributeNames(made) == AttributeNames(target);
+}
+
+// The inode flags (chattr) of the target on the new file; false where they cannot be.
+bool CopyFlags(int target, int made) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int wanted = 0;
+  if (::ioctl(target, FS_IOC_GETFLAGS, &wanted) != 0) {
+    // A file system without flags: nothing to copy.
+    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+  }
+  int present = 0;
+  if (::ioctl(made, FS_IOC_GETFLAGS, &present) != 0) return false;
+  if (present == wanted) return true;
+  if (::ioctl(made, FS_IOC_SETFLAGS, &wanted) != 0) return false;
+  return ::ioctl(made, FS_IOC_GETFLAGS, &present) == 0 && present == wanted;
+#else
+  (void)target;
+  (void)made;
+  return true;
+#endif
+}
+
+// Gives `made` what `target` carries besides its content; false where something cannot be copied.
+bool MakeLike(int made, int target, const struct stat& info) {
+  // The group first: changing it may clear the set-group-ID bit that the mode then sets. What
+  // the system allowed is read back rather than assumed.
+  struct stat now {};
+  return ::fstat(made, &now) == 0 &&
+         (now.st_gid == info.st_gid || ::fchown(made, static_cast<uid_t>(-1), info.st_gid) == 0) &&
+         ::fchmod(made, info.st_mode & 07777) == 0 && CopyAttributes(target, made) &&
+         CopyFlags(target, made) && ::fstat(made, &now) == 0 && now.st_gid == info.st_gid &&
+         (now.st_mode & 07777) == (info.st_mode & 07777);
+}
+
+// A file with no name in `folder`; -1 with errno EOPNOTSUPP where the file system makes none.
+int OpenUnnamed(const std::string& folder, mode_t mode) {
+  int fd = Open(FolderForCalls(folder), O_TMPFILE | O_RDWR, mode);
+  if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
+  return fd;
+}
+
+// A file with no name in `folder`, gone as soon as it is closed, so that it can never be left over.
+int OpenScratchIn(const std::string& folder) {
+  int fd = OpenUnnamed(folder + "/", 0600);
+  if (fd >= 0 || errno != EOPNOTSUPP) return fd;
+  std::string name = folder + "/.votamberlit-XXXXXX";
+  fd = RetryInterrupted([&] {
+    name.replace(name.size() - 6, 6, "XXXXXX");
+    return ::mkostemp(name.data(), O_CLOEXEC);
+  });
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+int Unlink(const std::string& path) {
+  return RetryInterrupted([&] { return ::unlink(path.c_str()); });
+}
+
+// Gives an unnamed file a name; false with errno set where that fails.
+bool LinkUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (RetryInterrupted([&] {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      }) == 0) {
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  // No /proc: the privileged way.
+  return RetryInterrupted(
+             [&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0;
+}
+
+class PosixResultFileOps final : public ResultFileOps {
+ public:
+  OpenedTarget OpenTarget(const std::string& path, ResultMode mode) override {
+    OpenedTarget target;
+    const int appendFlag = mode == ResultMode::kAppend ? O_APPEND : 0;
+    // Never blocks: a pipe without a reader refuses (ENXIO) instead of waiting for one.
+    const int fd = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
+    if (fd < 0) {
+      if (errno != ENOENT) throw IoErrorFromErrno(errno, PathUse::kCreating);
+      std::tie(target.folder, target.name) = Split(WhereNewFileGoes(path));
+      return target;
+    }
+    target.file = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw IoErrorFromErrno(error);
+    }
+    // A pipe stays non-blocking, so that a reader that stops taking bytes keeps no write waiting
+    // for good; writes wait for it in poll instead. Anything else waits in its writes.
+    if (int flags = ::fcntl(fd, F_GETFL); flags >= 0 && !S_ISFIFO(info.st_mode)) {
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    target.identity = IdentityFrom(info);
+    if (!S_ISREG(info.st_mode)) {
+      target.shape = OpenedTarget::Shape::kOther;
+      return target;
+    }
+    target.shape = OpenedTarget::Shape::kRegular;
+    const std::string real = RealPathOf(path);
+    std::tie(target.folder, target.name) = Split(real.empty() ? path : real);
+    info_ = info;
+    return target;
+  }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& folder,
+                                         const std::string& name) override {
+    struct stat info {};
+    if (::stat((folder + name).c_str(), &info) != 0) return std::nullopt;
+    return IdentityFrom(info);
+  }
+
+  bool TryLock(FileHandle file) override {
+    if (RetryInterrupted([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); }) == 0) return true;
+    // Where the system keeps no locks (some network file systems), runs are not kept apart.
+    return errno != EWOULDBLOCK;
+  }
+
+  NewFile CreateBeside(const std::string& folder, const std::string& name,
+                       const OpenedTarget* like) override {
+    NewFile made;
+    int fd = OpenUnnamed(folder, like != nullptr ? 0600 : kNewFileMode);
+    if (fd < 0 && errno == EOPNOTSUPP) {
+      fd = Open(folder + name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                like != nullptr ? 0600 : kNewFileMode);
+      made.named = fd >= 0;
+    }
+    if (fd < 0) {
+      if (like != nullptr) return {};
+      throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+    }
+    made.file = fd;
+    if (like == nullptr) return made;
+    // A second name would keep the old content, another owner could not be given back, and a
+    // file whose access rules, attributes or flags cannot all be copied would lose them.
+    if (info_.st_nlink != 1 || info_.st_uid != ::geteuid() ||
+        !MakeLike(fd, Fd(like->file), info_)) {
+      ::close(fd);
+      if (made.named) Unlink(folder + name);
+      return {};
+    }
+    return made;
+  }
+
+  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
+    const int fd = Open(folder + name, O_RDWR | O_NOFOLLOW);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) return kNoFile;
+    throw IoErrorFromErrno(errno);
+  }
+
+  FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
+    const int fd = Open(folder + name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0) return fd;
+    if (errno == EEXIST || errno == EACCES || errno == EPERM || errno == EROFS) return kNoFile;
+    throw IoErrorFromErrno(errno, PathUse::kCreating);
+  }
+
+  FileHandle OpenFormer(const std::string& path, const OpenedTarget& target) override {
+    const int reader = Open(path, O_RDONLY | O_NONBLOCK);
+    if (reader < 0) throw IoErrorFromErrno(errno);
+    struct stat opened {};
+    const int error = ::fstat(reader, &opened) != 0 ? errno
+                      // The name was given to another file between the two opens.
+                      : IdentityFrom(opened) != target.identity ? ESTALE
+                                                                : 0;
+    if (error != 0) {
+      ::close(reader);
+      throw IoErrorFromErrno(error);
+    }
+    return reader;
+  }
+
+  FileHandle OpenScratch() override {
+    const char* folder = ::getenv("TMPDIR");
+    const int fd = OpenScratchIn(folder != nullptr && folder[0] == '/' ? folder : "/tmp");
+    if (fd < 0) throw IoErrorFromErrno(errno, PathUse::kCreating);
+    return fd;
+  }
+
+  void Write(FileHandle file, std::string_view& bytes, int timeoutMs) override {
+    while (!bytes.empty()) {
+      const ssize_t n =
+          RetryInterrupted([&] { return ::write(Fd(file), bytes.data(), bytes.size()); });
+      if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) throw IoErrorFromErrno(errno);
+        // A reader that has gone shows here too, and its write then fails.
+        pollfd waitFor{Fd(file), POLLOUT, 0};
+        if (RetryInterrupted([&] { return ::poll(&waitFor, 1, timeoutMs); }) == 0) return;
+        continue;
+      }
+      // A device that takes nothing and reports no error has no room left.
+      if (n == 0) throw IoErrorFromErrno(ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override {
+    // Linux's pwrite writes at the end of a file opened for appending, whatever the offset: a
+    // rollback played back through the next run's append would go after the torn bytes.
+    const int flags = ::fcntl(Fd(file), F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) {
+      if (::fcntl(Fd(file), F_SETFL, flags & ~O_APPEND) != 0) throw IoErrorFromErrno(errno);
+      try {
+        WriteAt(file, offset, bytes);
+      } catch (...) {
+        ::fcntl(Fd(file), F_SETFL, flags);
+        throw;
+      }
+      if (::fcntl(Fd(file), F_SETFL, flags) != 0) throw IoErrorFromErrno(errno);
+      return;
+    }
+    while (!bytes.empty()) {
+      const ssize_t n = RetryInterrupted([&] {
+        return ::pwrite(Fd(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      });
+      if (n < 0) throw IoErrorFromErrno(errno);
+      if (n == 0) throw IoErrorFromErrno(ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      offset += static_cast<unsigned long long>(n);
+    }
+  }
+
+  std::size_t ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                     std::size_t size) const override {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = RetryInterrupted([&] {
+        return ::pread(Fd(file), buffer + got, size - got, static_cast<off_t>(offset + got));
+      });
+      if (n < 0) throw IoErrorFromErrno(errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+
+  unsigned long long EndOffset(FileHandle file) override {
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0) throw IoErrorFromErrno(errno);
+    return static_cast<unsigned long long>(info.st_size);
+  }
+
+  void Truncate(FileHandle file, unsigned long long length) override {
+    if (RetryInterrupted([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); }) != 0) {
+      throw IoErrorFromErrno(errno);
+    }
+  }
+
+  void Flush(FileHandle file) override {
+    if (RetryInterrupted([&] { return ::fsync(Fd(file)); }) != 0) throw IoErrorFromErrno(errno);
+  }
+
+  void Close(FileHandle file) override {
+    // EINTR: the file is closed all the same, and a local file loses nothing to the interruption.
+    if (::close(Fd(file)) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+  }
+
+  void CloseQuietly(FileHandle file) noexcept override {
+    if (file != kNoFile) ::close(Fd(file));
+  }
+
+  void SyncFolder(const std::string& folder) override {
+    const int fd = Open(FolderForCalls(folder), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) throw IoErrorFromErrno(errno);
+    const int synced = RetryInterrupted([&] { return ::fsync(fd); });
+    const int error = errno;
+    ::close(fd);
+    // A folder that cannot be flushed (some file systems refuse) has nothing to flush.
+    if (synced != 0 && error != EINVAL && error != EROFS) throw IoErrorFromErrno(error);
+  }
+
+  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+               const std::string& name) override {
+    const std::string path = folder + name;
+    const bool linked = file.named ? RetryInterrupted([&] {
+                                       return ::link((folder + stagedName).c_str(), path.c_str());
+                                     }) == 0
+                                   : LinkUnnamed(Fd(file.file), path);
+    // A file made under the name meanwhile is another run's.
+    if (!linked) throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+    if (file.named) {
+      Unlink(folder + stagedName);
+      file.named = false;
+    }
+  }
+
+  ReplaceOutcome Replace(NewFile& staged, FileHandle&, const std::string& folder,
+                         const std::string& stagedName, const std::string& name) override {
+    const std::string stagedPath = folder + stagedName;
+    if (!staged.named) {
+      // A name is needed for the rename; one left by a killed run is no longer anybody's.
+      if (!LinkUnnamed(Fd(staged.file), stagedPath)) {
+        if (errno != EEXIST || Unlink(stagedPath) != 0 ||
+            !LinkUnnamed(Fd(staged.file), stagedPath)) {
+          throw IoErrorFromErrno(errno);
+        }
+      }
+      staged.named = true;
+    }
+    if (RetryInterrupted([&] { return ::rename(stagedPath.c_str(), (folder + name).c_str()); }) ==
+        0) {
+      return ReplaceOutcome::kReplaced;
+    }
+    if (errno == EBUSY || errno == EXDEV) return ReplaceOutcome::kRefused;
+    throw IoErrorFromErrno(errno);
+  }
+
+  std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                         const std::string& suffix) override {
+    DIR* listing = nullptr;
+    do {
+      listing = ::opendir(FolderForCalls(folder).c_str());
+    } while (listing == nullptr && errno == EINTR);
+    if (listing == nullptr) throw IoErrorFromErrno(errno);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() > suffix.size() && name.ends_with(suffix)) names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) throw IoErrorFromErrno(error);
+    return names;
+  }
+
+  void Remove(const std::string& folder, const std::string& name) override {
+    if (Unlink(folder + name) != 0 && errno != ENOENT) throw IoErrorFromErrno(errno);
+  }
+
+  // Keeps the bytes written on their way to the disk, where the commit flushes: each step waits
+  // for the one before it to be on the disk, and starts the next. A run on a slow disk then goes
+  // at the disk's pace, step by step, asking its caller between the steps, rather than hurrying
+  // into memory and holding the caller up in the final flush for as long as the disk takes to take
+  // it all. A failure here shows in that flush.
+  void AfterWrite(FileHandle file, unsigned long long base,
+                  unsigned long long written) noexcept override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (written - writebackFrom_ < kWritebackStep) return;
+    if (writebackFrom_ > waitedFrom_) {
+      ::sync_file_range(
+          Fd(file), static_cast<off_t>(base + waitedFrom_),
+          static_cast<off_t>(writebackFrom_ - waitedFrom_),
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      waitedFrom_ = writebackFrom_;
+    }
+    ::sync_file_range(Fd(file), static_cast<off_t>(base + writebackFrom_),
+                      static_cast<off_t>(written - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written;
+#else
+    (void)file;
+    (void)base;
+    (void)written;
+#endif
+  }
+
+ private:
+  // The target as it was opened, for what a new file must copy from it.
+  struct stat info_ {};
+  // Of the bytes written: where what is not yet on its way to the disk begins, and where what may
+  // not be on the disk yet begins.
+  unsigned long long writebackFrom_ = 0;
+  unsigned long long waitedFrom_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultFileOps> SystemResultFileOps() {
+  IgnoreSignalsOfFailedWrites();
+  return std::make_unique<PosixResultFileOps>();
+}
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+// The file operations the result file's transaction is written over, one implementation per system
+// (posix/, win32/) and a fake in the tests. The transaction (result_file.cpp) decides what is kept,
+// in which order things are made durable and what is undone; an implementation only makes the
+// calls.
+//
+// Every operation that can fail throws IoError with the report's code for the system's error, after
+// leaving nothing of its own behind (a file it made and could not finish is removed again). Handles
+// are the system's own, carried as an integer; kNoFile stands for none. Names given to the
+// operations are a folder (as returned by OpenTarget, ending in its separator) and a name in it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/result_file.h"
+#include "ports/io_error.h"
+
+namespace platform {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+struct OpenedTarget {
+  enum class Shape {
+    kMissing,  // no file has the name yet; `file` is kNoFile
+    kRegular,  // a file with content that can be kept
+    kOther,    // a device, pipe or the like: nothing to keep
+  };
+  Shape shape = Shape::kMissing;
+  // Open for writing, not emptied (for an append, every write goes to its end).
+  FileHandle file = kNoFile;
+  FileIdentity identity;
+  // Where the file the path leads to really is (links followed): its folder, ending in a
+  // separator, and its name there. New files beside the target are made in that folder.
+  std::string folder;
+  std::string name;
+};
+
+// A file made beside the target. `named` is false for a file with no name yet (it gets one at
+// Publish or Replace, and vanishes with the process before that).
+struct NewFile {
+  FileHandle file = kNoFile;
+  bool named = false;
+};
+
+enum class ReplaceOutcome {
+  kReplaced,
+  // The system refuses to rename over the target (a mounted file, another device); both files
+  // are as they were, and the target can still be written in place.
+  kRefused,
+};
+
+class ResultFileOps {
+ public:
+  virtual ~ResultFileOps() = default;
+
+  // Opens what `path` names for writing without emptying it, or finds that nothing has the name
+  // yet. A refusal to open is the run's failure to open.
+  virtual OpenedTarget OpenTarget(const std::string& path, ResultMode mode) = 0;
+  // What the name leads to now, or nothing where it leads to no file.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& folder,
+                                                 const std::string& name) = 0;
+  // Takes the lock that keeps every other run off this file until the handle is closed; false
+  // when another holds it.
+  virtual bool TryLock(FileHandle file) = 0;
+
+  // A new file in `folder`, to be given `name` at Publish or Replace, readable and writable:
+  // unnamed where the system makes such files, else made under `name` itself (which must not
+  // exist). For a rewrite (`like` given) it gets exactly what the target carries besides its
+  // content (owner, access rules, attributes, flags), and kNoFile is returned where that cannot
+  // be done or a rename could not replace the target unchanged: the target is then rewritten in
+  // place. Without `like`, a file that cannot be made is an error.
+  virtual NewFile CreateBeside(const std::string& folder, const std::string& name,
+                               const OpenedTarget* like) = 0;
+  // Opens an existing file in `folder` for reading and writing; kNoFile when there is none (or,
+  // where the system says so at the open, another run holds it).
+  virtual FileHandle OpenExisting(const std::string& folder, const std::string& name) = 0;
+  // A new named file in `folder` that no other has; kNoFile when the folder takes no new file
+  // (read-only, no right to add one) or the name is taken.
+  virtual FileHandle CreateNamed(const std::string& folder, const std::string& name) = 0;
+  // The target's bytes for reading, through a handle of their own; fails when the name now leads
+  // to another file than `target`'s.
+  virtual FileHandle OpenFormer(const std::string& path, const OpenedTarget& target) = 0;
+  // A file in the system's temporary folder that vanishes when it is closed.
+  virtual FileHandle OpenScratch() = 0;
+
+  // Writes the front of `bytes` and drops it from there, all of it unless `timeoutMs` is not
+  // negative and a full pipe has taken nothing for that long. When it throws, `bytes` has lost
+  // what was written before the failure.
+  virtual void Write(FileHandle file, std::string_view& bytes, int timeoutMs) = 0;
+  virtual void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) = 0;
+  // Up to `size` bytes at `offset`, fewer only at the end of the file. Safe on several threads.
+  virtual std::size_t ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                             std::size_t size) const = 0;
+  virtual unsigned long long EndOffset(FileHandle file) = 0;
+  virtual void Truncate(FileHandle file, unsigned long long length) = 0;
+  // On the disk, so that a power cut cannot lose it.
+  virtual void Flush(FileHandle file) = 0;
+  // Closes, reporting a failure that may have lost written bytes; the handle is closed either way.
+  virtual void Close(FileHandle file) = 0;
+  virtual void CloseQuietly(FileHandle file) noexcept = 0;
+  // Makes the folder's names as they now are durable.
+  virtual void SyncFolder(const std::string& folder) = 0;
+
+  // Gives the new file (unnamed, or named `stagedName`) the name `name` in `folder`; fails as a
+  // busy result, changing nothing, when a file has that name meanwhile. An unnamed file is given
+  // its name through its handle; a named one may have been closed.
+  virtual void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+                       const std::string& name) = 0;
+  // Puts the staged file in the place of the target, which `target` holds open, in one step. Either
+  // handle may be closed by it (and is then kNoFile); an unnamed staged file is named `stagedName`
+  // on the way, and `staged.named` then says so.
+  virtual ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
+                                 const std::string& stagedName, const std::string& name) = 0;
+  // The names in `folder` that end in `suffix`.
+  virtual std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                                 const std::string& suffix) = 0;
+  // Removes the name; a name already gone is no failure.
+  virtual void Remove(const std::string& folder, const std::string& name) = 0;
+
+  // Called after each write of a rewrite or append with how many bytes the run has written from
+  // `base` on; lets the system send them on to the disk in steps.
+  virtual void AfterWrite(FileHandle file, unsigned long long base,
+                          unsigned long long written) noexcept = 0;
+};
+
+// The error of a run on a result that another run holds: "File access denied", as for any file
+// the run may not write now.
+inline ports::IoError BusyResultError() { return ports::IoError(ports::kFileAccessDenied); }
+
+// This system's operations.
+std::unique_ptr<ResultFileOps> SystemResultFileOps();
+
+}  // namespace platform

@@ -1,0 +1,397 @@
+// The result file's operations on Windows: sharing modes and byte-range locks keep other runs off,
+// new files are named from the start (Windows has no unnamed ones), and ReplaceFile puts a staged
+// file in the target's place keeping its access list. Paths are UTF-8, and go to the W calls.
+#include "platform/result_file_ops.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/system_error_codes.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+
+namespace {
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+// While the run writes, others may read the result, and may delete or rename it only where they
+// could anyway; nobody else may write it.
+constexpr DWORD kShareWhileWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+// The byte locked to keep other runs off a file: far beyond any content, so that the lock stops
+// no reader or writer of the bytes themselves.
+constexpr DWORD kLockedByteHigh = 0x7FFFFFFF;
+
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle Of(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+OVERLAPPED At(unsigned long long offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Another run holds the file: the error every second run gets.
+[[noreturn]] void ThrowOpenError(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) throw BusyResultError();
+  throw IoErrorFromSystemError(error);
+}
+
+// Windows writes no file that has the read-only attribute, for anyone. Asked here as well, so that
+// a file system that lets a privileged user through (wine as root, over POSIX permissions) refuses
+// it as Windows does.
+bool IsReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+class Win32ResultFileOps final : public ResultFileOps {
+ public:
+  OpenedTarget OpenTarget(const std::string& path, ResultMode mode) override {
+    OpenedTarget target;
+    // New names go beside the whole path: ReplaceFile refuses a bare relative name (under wine).
+    const std::string whole = WholePath(path);
+    target.folder = FolderOf(whole);
+    target.name = whole.substr(target.folder.size());
+    if (IsReadOnly(path)) throw IoErrorFromSystemError(ERROR_ACCESS_DENIED);
+    // Opening for writing without emptying proves that the target may be written at all.
+    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return target;
+      ThrowOpenError(error);
+    }
+    target.file = Of(file);
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+      target.shape = OpenedTarget::Shape::kOther;
+      return target;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      throw IoErrorFromSystemError(error);
+    }
+    target.shape = OpenedTarget::Shape::kRegular;
+    target.identity = IdentityFrom(info);
+    info_ = info;
+    if (mode == ResultMode::kAppend) appending_ = file;
+    return target;
+  }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& folder,
+                                         const std::string& name) override {
+    HANDLE file = ::CreateFileW(WidePath(folder + name).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    if (!known) return std::nullopt;
+    return IdentityFrom(info);
+  }
+
+  bool TryLock(FileHandle file) override {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockedByteHigh;
+    if (::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at)) {
+      return true;
+    }
+    // Where the file system keeps no locks, runs are kept apart by the sharing modes alone.
+    return ::GetLastError() != ERROR_LOCK_VIOLATION;
+  }
+
+  NewFile CreateBeside(const std::string& folder, const std::string& name,
+                       const OpenedTarget* like) override {
+    const std::string path = folder + name;
+    if (like != nullptr && !Replaceable(like->folder + like->name)) return {};
+    HANDLE file =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (like != nullptr) return {};
+      const DWORD error = ::GetLastError();
+      ThrowOpenError(error == ERROR_FILE_EXISTS ? ERROR_SHARING_VIOLATION : error);
+    }
+    if (like != nullptr) {
+      // The new file takes the target's attributes itself, not only through ReplaceFile, which
+      // not every implementation of it carries over.
+      constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      const DWORD attributes = info_.dwFileAttributes & kKeptAttributes;
+      if (!::SetFileAttributesW(WidePath(path).c_str(),
+                                attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
+        ::CloseHandle(file);
+        ::DeleteFileW(WidePath(path).c_str());
+        return {};
+      }
+    }
+    return {Of(file), true};
+  }
+
+  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
+    HANDLE file =
+        ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareWhileWriting, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return Of(file);
+    const DWORD error = ::GetLastError();
+    // Held without sharing writes: a run still going on has it.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION) return kNoFile;
+    ThrowOpenError(error);
+  }
+
+  FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
+    HANDLE file =
+        ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return Of(file);
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      return kNoFile;
+    }
+    throw IoErrorFromSystemError(error);
+  }
+
+  // A target that cannot be read back cannot be kept, and is refused as its own open would be.
+  FileHandle OpenFormer(const std::string& path, const OpenedTarget& target) override {
+    HANDLE reader = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (reader == INVALID_HANDLE_VALUE) throw LastSystemError();
+    BY_HANDLE_FILE_INFORMATION opened{};
+    const DWORD error = !::GetFileInformationByHandle(reader, &opened) ? ::GetLastError()
+                        // The name was given to another file between the two opens.
+                        : IdentityFrom(opened) != target.identity ? ERROR_ACCESS_DENIED
+                                                                  : 0;
+    if (error != 0) {
+      ::CloseHandle(reader);
+      throw IoErrorFromSystemError(error);
+    }
+    return Of(reader);
+  }
+
+  // A file in the system's temporary folder that goes away when it is closed.
+  FileHandle OpenScratch() override {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+        ::GetTempFileNameW(folder, L"vot", 0, name) == 0) {
+      throw LastSystemError();
+    }
+    HANDLE file =
+        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      ::DeleteFileW(name);
+      throw IoErrorFromSystemError(error);
+    }
+    return Of(file);
+  }
+
+  // A pipe given as a path is written like a file: its writes wait for the reader.
+  void Write(FileHandle file, std::string_view& bytes, int) override {
+    if (Handle(file) == appending_) {
+      LARGE_INTEGER end{};
+      if (!::SetFilePointerEx(appending_, LARGE_INTEGER{}, &end, FILE_END)) throw LastSystemError();
+    }
+    while (!bytes.empty()) {
+      DWORD n = 0;
+      if (!::WriteFile(Handle(file), bytes.data(),
+                       static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n, nullptr)) {
+        throw LastSystemError();
+      }
+      // A device that takes nothing and reports no error has no room left.
+      if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+      bytes.remove_prefix(n);
+    }
+  }
+
+  void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD n = 0;
+      OVERLAPPED at = At(offset);
+      if (!::WriteFile(Handle(file), bytes.data(),
+                       static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n, &at)) {
+        throw LastSystemError();
+      }
+      if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+      bytes.remove_prefix(n);
+      offset += n;
+    }
+  }
+
+  std::size_t ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                     std::size_t size) const override {
+    std::size_t got = 0;
+    while (got < size) {
+      OVERLAPPED at = At(offset + got);
+      DWORD n = 0;
+      if (!::ReadFile(Handle(file), buffer + got,
+                      static_cast<DWORD>(std::min(size - got, kLargestTransfer)), &n, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        throw IoErrorFromSystemError(error);
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    return got;
+  }
+
+  // Both leave the file's position where it was: sequential writes go on from there.
+  unsigned long long EndOffset(FileHandle file) override {
+    const LARGE_INTEGER position = Position(file);
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &end, FILE_END) ||
+        !::SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN)) {
+      throw LastSystemError();
+    }
+    return static_cast<unsigned long long>(end.QuadPart);
+  }
+
+  void Truncate(FileHandle file, unsigned long long length) override {
+    const LARGE_INTEGER position = Position(file);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(Handle(file)) ||
+        !::SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN)) {
+      throw LastSystemError();
+    }
+  }
+
+  void Flush(FileHandle file) override {
+    if (!::FlushFileBuffers(Handle(file))) throw LastSystemError();
+  }
+
+  void Close(FileHandle file) override {
+    if (Handle(file) == appending_) appending_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(Handle(file))) throw LastSystemError();
+  }
+
+  void CloseQuietly(FileHandle file) noexcept override {
+    if (file == kNoFile) return;
+    if (Handle(file) == appending_) appending_ = INVALID_HANDLE_VALUE;
+    ::CloseHandle(Handle(file));
+  }
+
+  // NTFS keeps its names in its own log; a folder has nothing of its own to flush.
+  void SyncFolder(const std::string&) override {}
+
+  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+               const std::string& name) override {
+    // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile is another run's.
+    if (!::MoveFileExW(WidePath(folder + stagedName).c_str(), WidePath(folder + name).c_str(),
+                       MOVEFILE_WRITE_THROUGH)) {
+      ThrowOpenError(::GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_SHARING_VIOLATION
+                                                              : ::GetLastError());
+    }
+    file.named = false;
+  }
+
+  ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
+                         const std::string& stagedName, const std::string& name) override {
+    // ReplaceFile opens both files itself, and would find them held without the sharing it asks.
+    if (!::CloseHandle(Handle(staged.file))) {
+      staged.file = kNoFile;
+      throw LastSystemError();
+    }
+    staged.file = kNoFile;
+    CloseQuietly(target);
+    target = kNoFile;
+    // ReplaceFile keeps the replaced file's attributes, access list and creation time; where it
+    // fails, both files are as they were.
+    if (!::ReplaceFileW(WidePath(folder + name).c_str(), WidePath(folder + stagedName).c_str(),
+                        nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      throw LastSystemError();
+    }
+    return ReplaceOutcome::kReplaced;
+  }
+
+  std::vector<std::string> NamesEndingIn(const std::string& folder,
+                                         const std::string& suffix) override {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(WidePath(folder + "*" + suffix).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      throw LastSystemError();
+    }
+    do {
+      names.push_back(Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) throw IoErrorFromSystemError(error);
+    return names;
+  }
+
+  void Remove(const std::string& folder, const std::string& name) override {
+    if (!::DeleteFileW(WidePath(folder + name).c_str()) &&
+        ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      throw LastSystemError();
+    }
+  }
+
+  void AfterWrite(FileHandle, unsigned long long, unsigned long long) noexcept override {}
+
+ private:
+  static LARGE_INTEGER Position(FileHandle file) {
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+      throw LastSystemError();
+    }
+    return position;
+  }
+
+  // Replacing takes the right to delete the target, which a program holding it open without
+  // sharing that right denies; writing in place is then still possible. A second name would keep
+  // the old content, and a link would be replaced instead of the file it leads to.
+  bool Replaceable(const std::string& path) const {
+    if (info_.nNumberOfLinks != 1 || (info_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return false;
+    }
+    HANDLE deletable = ::CreateFileW(WidePath(path).c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (deletable == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(deletable);
+    return true;
+  }
+
+  BY_HANDLE_FILE_INFORMATION info_{};
+  // The target of an append, whose writes go to its end wherever it is then.
+  HANDLE appending_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultFileOps> SystemResultFileOps() {
+  return std::make_unique<Win32ResultFileOps>();
+}
+
+}  // namespace platform

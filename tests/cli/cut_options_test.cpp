@@ -1,0 +1,159 @@
+// The command line as the tool reads it. Each argument comes in two forms, which differ on
+// Windows (a path in UTF-8, a template in the system's code page): the rows give them different
+// bytes, so that a value taken from the wrong form shows.
+#include "cli/cut_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/progress_meter.h"
+
+namespace cli {
+namespace {
+
+// An argument whose text form is its path form with every '~' made '^'.
+platform::Argument Arg(const std::string& path) {
+  std::string text = path;
+  for (char& c : text) {
+    if (c == '~') c = '^';
+  }
+  return {path, text};
+}
+
+std::vector<platform::Argument> Args(std::initializer_list<const char*> list) {
+  std::vector<platform::Argument> arguments;
+  for (const char* item : list) arguments.push_back(Arg(item));
+  return arguments;
+}
+
+TEST(ParseCommandLineTest, TakesEachValueInTheFormItIsUsedIn) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Argument> arguments;
+    std::string extractionTemplate, delimiter, marker, output;
+    std::vector<std::string> inputs;
+  };
+  const Case cases[] = {
+      {"operands",
+       Args({"a~/*\\b", "in~1.txt", "-", "in~2"}),
+       "a^/*\\b",
+       "/*\\",
+       "%n",
+       "",
+       {"in~1.txt", "-", "in~2"}},
+      {"no input is the standard input", Args({"~"}), "^", "/*\\", "%n", "", {"-"}},
+      {"values attached and apart",
+       Args({"-d~", "-m", "#~", "-o~out", "T", "x~"}),
+       "T",
+       "^",
+       "#^",
+       "~out",
+       {"x~"}},
+      {"long values after = and apart",
+       Args({"--delimiter=~|", "--marker", "~", "--output=o~", "T"}),
+       "T",
+       "^|",
+       "^",
+       "o~",
+       {"-"}},
+      {"a value in a bundle", Args({"-nqd~", "T"}), "T", "^", "%n", "", {"-"}},
+      {"shortened long options",
+       Args({"--del=~", "--out", "o~", "T"}),
+       "T",
+       "^",
+       "%n",
+       "o~",
+       {"-"}},
+      {"-- ends the options", Args({"--", "-n~", "-o"}), "-n^", "/*\\", "%n", "", {"-o"}},
+      {"an empty template", Args({"", "f"}), "", "/*\\", "%n", "", {"f"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command command = ParseCommandLine(c.arguments);
+    ASSERT_EQ(command.request, Request::kCut);
+    EXPECT_EQ(command.options.extractionTemplate, c.extractionTemplate);
+    EXPECT_EQ(command.options.delimiter, c.delimiter);
+    EXPECT_EQ(command.options.marker, c.marker);
+    EXPECT_EQ(command.options.outputPath.value_or(""), c.output);
+    EXPECT_EQ(command.options.inputs, c.inputs);
+  }
+}
+
+TEST(ParseCommandLineTest, Switches) {
+  const Command command = ParseCommandLine(Args({"-n", "--lf", "-a", "-o", "f", "T", "-q"}));
+  EXPECT_TRUE(command.options.numbering);
+  EXPECT_EQ(command.options.lineEnds, LineEnds::kLf);
+  EXPECT_EQ(command.options.outputMode, OutputMode::kAppend);
+  EXPECT_EQ(command.options.progress, ProgressDisplay::kNever);
+  EXPECT_EQ(ParseCommandLine(Args({"T"})).options.progress, ProgressDisplay::kWhenWatched);
+  EXPECT_EQ(ParseCommandLine(Args({"-q", "--progress", "T"})).options.progress,
+            ProgressDisplay::kAlways);
+}
+
+TEST(ParseCommandLineTest, HelpAndVersionNeedNoTemplate) {
+  EXPECT_EQ(ParseCommandLine(Args({"-h"})).request, Request::kHelp);
+  EXPECT_EQ(ParseCommandLine(Args({"--vers", "-h"})).request, Request::kVersion);
+  EXPECT_EQ(ParseCommandLine(Args({"T", "-h", "-x"})).request, Request::kHelp)
+      << "an unknown option after help is not reached";
+  EXPECT_EQ(ParseCommandLine(Args({"-qhx"})).request, Request::kHelp);
+}
+
+TEST(ParseCommandLineTest, UsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Argument> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nothing", Args({}), "missing TEMPLATE"},
+      {"only options", Args({"-n", "--lf"}), "missing TEMPLATE"},
+      {"unknown short", Args({"-nx", "T"}), "invalid option -- 'x'"},
+      {"unknown long", Args({"--nope", "T"}), "unrecognized option '--nope'"},
+      {"missing short value", Args({"T", "-m"}), "option requires an argument -- 'm'"},
+      {"missing long value", Args({"T", "--output"}), "option '--output' requires an argument"},
+      {"value to a switch", Args({"--quiet=1", "T"}), "option '--quiet' doesn't allow an argument"},
+      {"append alone", Args({"-a", "T"}), "option '--append' needs '--output'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseCommandLine(c.arguments);
+      ADD_FAILURE() << "no usage error";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(ProgressTextTest, States) {
+  struct Case {
+    const char* name;
+    unsigned long long done;
+    std::optional<unsigned long long> total;
+    double seconds;
+    const char* text;
+  };
+  constexpr unsigned long long kMiB = 1 << 20;
+  const Case cases[] = {
+      {"a quarter", 128 * kMiB, 512 * kMiB, 1.0,
+       " 25% [#####...............] 128.0 MiB of 512.0 MiB  128.0 MiB/s  0:03 left"},
+      {"done", 512 * kMiB, 512 * kMiB, 2.0,
+       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
+      {"counted past the total", 600 * kMiB, 512 * kMiB, 2.0,
+       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
+      {"no total", 3 * kMiB, std::nullopt, 2.0, "3.0 MiB  1.5 MiB/s"},
+      {"nothing yet", 0, 20 * kMiB, 0.0,
+       "  0% [....................] 0.0 MiB of 20.0 MiB  0.0 MiB/s"},
+      {"hours left", 1 * kMiB, 40000 * kMiB, 1.0,
+       "  0% [....................] 1.0 MiB of 39.1 GiB  1.0 MiB/s  11:06:39 left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProgressText(c.done, c.total, c.seconds), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace cli

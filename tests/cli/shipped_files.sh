@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The manual page renders without warnings, and the bash completion completes the options and
+# leaves file names to the inputs and the output.
+#   shipped_files.sh PACKAGING_CLI_FOLDER
+set -u
+folder=$(cd "${1:?usage: shipped_files.sh PACKAGING_CLI_FOLDER}" && pwd)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$folder/votamberlit-cut.1" 2>&1)
+  [[ -z $warnings ]] || fail "the manual page: $warnings"
+  groff -man -Tutf8 -P-cbou "$folder/votamberlit-cut.1" 2>/dev/null | grep -q 'votamberlit-cut \[OPTION\]' ||
+    fail "the manual page renders no synopsis"
+else
+  echo "skipped: the manual page (no groff)"
+fi
+
+# completes WORDS...: the completion's answer for the last word.
+completes() {
+  bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _votamberlit_cut; printf "%s\n" "${COMPREPLY[@]}"' _ "$folder/votamberlit-cut.bash" "$@"
+}
+[[ $(completes votamberlit-cut --de) == --delimiter= ]] || fail "--de does not complete"
+[[ $(completes votamberlit-cut --app) == --append ]] || fail "--app does not complete"
+all=$(completes votamberlit-cut -)
+for option in -d --delimiter= -n --numbering -m --marker= -o --output= -a --append --lf \
+  --progress -q --quiet -h --help -V --version; do
+  grep -qx -- "$option" <<<"$all" || fail "$option is not offered"
+done
+[[ -z $(completes votamberlit-cut -d '') ]] || fail "a delimiter is offered file names"
+[[ $(cd "$folder" && completes votamberlit-cut -o votamberlit-cut.b) == votamberlit-cut.bash ]] ||
+  fail "-o does not complete a file name"
+bash --norc --noprofile -c 'source "$1"; complete -p votamberlit-cut' _ "$folder/votamberlit-cut.bash" \
+  >/dev/null 2>&1 || fail "no completion registered"
+
+((failures == 0)) || exit 1
+echo "manual page and completion fine"

@@ -1,0 +1,315 @@
+// The result file's transaction over the fake file operations: every kind of call failing at every
+// position, and a kill before every call, in each way a result can be kept. A failed run leaves
+// every file as it found it; a run that reports success leaves the complete new content; after a
+// kill, the next run on the result finds the former or the complete new content and no file the
+// killed run made. The same table runs on every system, under the sanitizers and under wine.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result_file.h"
+#include "support/fake_result_file_ops.h"
+
+namespace platform {
+namespace {
+
+using support::FakeDisk;
+using support::FakeResultFileOps;
+using support::Killed;
+
+const std::string kResult = "d/out.txt";
+const std::string kFormer = "earlier line\r\nsecond earlier line\r\n";
+const std::vector<std::string> kWrites = {"one\r\n", "two\r\n", "three and more\r\n"};
+
+std::string NewBytes() {
+  std::string bytes;
+  for (const std::string& write : kWrites) bytes += write;
+  return bytes;
+}
+
+struct Case {
+  const char* name;
+  std::optional<std::string> former;  // nothing: no result yet
+  ResultMode mode;
+  bool secondName;           // the result has a second name: rewritten in place
+  bool unnamedFiles;         // the system makes files without a name
+  bool folderTakesNewFiles;  // else no rollback file: former bytes kept in memory
+  bool renameRefused;        // the rename over the result is refused as busy
+  bool inPlace;              // the rewrite overwrites the result's own bytes
+};
+
+const Case kCases[] = {
+    {"new result, unnamed until the commit", std::nullopt, ResultMode::kRewrite, false, true, true,
+     false, false},
+    {"new result, named staging file", std::nullopt, ResultMode::kRewrite, false, false, true,
+     false, false},
+    {"new result by an append", std::nullopt, ResultMode::kAppend, false, true, true, false, false},
+    {"rewrite replaced by rename", kFormer, ResultMode::kRewrite, false, true, true, false, false},
+    {"rewrite through a named staging file", kFormer, ResultMode::kRewrite, false, false, true,
+     false, false},
+    {"rewrite in place, two names", kFormer, ResultMode::kRewrite, true, true, true, false, true},
+    {"rewrite in place, folder takes no new file", kFormer, ResultMode::kRewrite, true, true, false,
+     false, true},
+    {"rewrite whose rename is refused goes in place", kFormer, ResultMode::kRewrite, false, true,
+     true, true, false},
+    {"append", kFormer, ResultMode::kAppend, false, true, true, false, false},
+    {"append, two names", kFormer, ResultMode::kAppend, true, true, true, false, false},
+    {"append, folder takes no new file", kFormer, ResultMode::kAppend, false, true, false, false,
+     false},
+};
+
+FakeDisk DiskFor(const Case& c) {
+  FakeDisk disk;
+  disk.unnamedFiles = c.unnamedFiles;
+  disk.folderTakesNewFiles = c.folderTakesNewFiles;
+  disk.renameRefused = c.renameRefused;
+  disk.Make("d/in.txt", "input\r\n");
+  if (c.former) {
+    auto node = disk.Make(kResult, *c.former);
+    if (c.secondName) disk.names["d/second.txt"] = node;
+  }
+  return disk;
+}
+
+std::map<std::string, std::string> FinalFiles(const Case& c, FakeDisk disk) {
+  const std::string bytes =
+      c.mode == ResultMode::kAppend ? c.former.value_or("") + NewBytes() : NewBytes();
+  std::map<std::string, std::string> files = disk.Snapshot();
+  files[kResult] = bytes;
+  if (c.secondName) files["d/second.txt"] = bytes;
+  return files;
+}
+
+std::unique_ptr<ResultFileOps> OpsOn(FakeDisk& disk) {
+  return std::make_unique<FakeResultFileOps>(disk);
+}
+
+enum class Ending { kCommitted, kFailed, kKilled };
+
+struct RunResult {
+  Ending ending = Ending::kCommitted;
+  int code = 0;
+  bool formerReadBack = true;  // ReadFormer gave the former bytes while overwriting in place
+  bool inPlace = false;
+};
+
+RunResult RunOnce(FakeDisk& disk, const Case& c) {
+  RunResult run;
+  try {
+    ResultFile result(kResult, c.mode, OpsOn(disk));
+    run.inPlace = result.OverwritesInPlace();
+    if (run.inPlace) {
+      std::string former(c.former->size() + 8, '\0');
+      former.resize(result.ReadFormer(0, former.data(), former.size()));
+      run.formerReadBack = former == *c.former;
+    }
+    for (const std::string& write : kWrites) result.Write(write);
+    result.Commit();
+  } catch (const ports::IoError& error) {
+    run.ending = Ending::kFailed;
+    run.code = error.code();
+  } catch (const Killed&) {
+    run.ending = Ending::kKilled;
+  }
+  return run;
+}
+
+// The next run on the result, which here writes nothing and is not committed.
+void NextRun(FakeDisk& disk) {
+  try {
+    ResultFile next(kResult, ResultMode::kAppend, OpsOn(disk));
+  } catch (const ports::IoError& error) {
+    ADD_FAILURE() << "the next run failed: " << error.what();
+  }
+}
+
+TEST(ResultFileTransaction, CleanRunWritesTheNewContentAndNothingElse) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeDisk disk = DiskFor(c);
+    const auto expected = FinalFiles(c, disk);
+    const RunResult run = RunOnce(disk, c);
+    EXPECT_EQ(run.ending, Ending::kCommitted);
+    EXPECT_EQ(run.inPlace, c.inPlace);
+    EXPECT_TRUE(run.formerReadBack);
+    EXPECT_EQ(disk.Snapshot(), expected);
+    EXPECT_TRUE(disk.opens.empty());
+  }
+}
+
+TEST(ResultFileTransaction, EveryCallFailingAtEveryPositionLeavesTheFormerOrTheNewState) {
+  for (const Case& c : kCases) {
+    FakeDisk clean = DiskFor(c);
+    const auto before = clean.Snapshot();
+    const auto after = FinalFiles(c, clean);
+    RunOnce(clean, c);
+    for (const auto& [kind, count] : clean.calls) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(c.name) + ": call " + std::to_string(n) + " of " + kind);
+        FakeDisk disk = DiskFor(c);
+        disk.failKind = kind;
+        disk.failAt = n;
+        const RunResult run = RunOnce(disk, c);
+        ASSERT_NE(run.ending, Ending::kKilled);
+        // A file the run could not remove is removed by the next run on the result.
+        if (kind == "Remove") NextRun(disk);
+        if (run.ending == Ending::kFailed) {
+          EXPECT_EQ(run.code, ports::kDiskFull);
+          EXPECT_EQ(disk.Snapshot(), before);
+        } else {
+          EXPECT_EQ(disk.Snapshot(), after);
+        }
+        EXPECT_TRUE(run.formerReadBack);
+        EXPECT_TRUE(disk.opens.empty());
+        EXPECT_TRUE(disk.locks.empty());
+      }
+    }
+  }
+}
+
+TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
+  for (const Case& c : kCases) {
+    // Without a rollback file beside it, a result changed in place is only kept by the process.
+    if (c.former && !c.folderTakesNewFiles) continue;
+    FakeDisk clean = DiskFor(c);
+    const auto before = clean.Snapshot();
+    const auto after = FinalFiles(c, clean);
+    RunOnce(clean, c);
+    for (int at = 1; at <= clean.totalCalls; ++at) {
+      SCOPED_TRACE(std::string(c.name) + ": killed at call " + std::to_string(at));
+      FakeDisk disk = DiskFor(c);
+      disk.killAt = at;
+      // A kill after the commit's point of no return ends a run that has committed.
+      ASSERT_NE(RunOnce(disk, c).ending, Ending::kFailed);
+      disk.Restart();
+      NextRun(disk);
+      const auto found = disk.Snapshot();
+      EXPECT_TRUE(found == before || found == after)
+          << "names: " << found.size()
+          << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
+    }
+  }
+}
+
+TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile) {
+  const Case& inPlace = kCases[5];
+  FakeDisk clean = DiskFor(inPlace);
+  const auto before = clean.Snapshot();
+  RunOnce(clean, inPlace);
+  for (int at = 1; at <= clean.totalCalls; ++at) {
+    SCOPED_TRACE("killed at call " + std::to_string(at));
+    FakeDisk disk = DiskFor(inPlace);
+    disk.killAt = at;
+    RunOnce(disk, inPlace);
+    disk.Restart();
+    try {
+      ResultFile next("d/second.txt", ResultMode::kAppend, OpsOn(disk));
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the next run failed: " << error.what();
+    }
+    const auto found = disk.Snapshot();
+    EXPECT_TRUE(found == before || found == FinalFiles(inPlace, DiskFor(inPlace)));
+  }
+}
+
+TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing) {
+  for (const Case& c : kCases) {
+    // Two runs making one new result apart see each other only at the commit.
+    if (!c.former && c.unnamedFiles) continue;
+    SCOPED_TRACE(c.name);
+    FakeDisk disk = DiskFor(c);
+    const auto after = FinalFiles(c, disk);
+    ResultFile first(kResult, c.mode, OpsOn(disk));
+    first.Write(kWrites[0]);
+    const auto during = disk.Snapshot();
+    try {
+      ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+      ADD_FAILURE() << "the second run was let in";
+    } catch (const ports::IoError& error) {
+      EXPECT_EQ(error.code(), ports::kFileAccessDenied);
+    }
+    EXPECT_EQ(disk.Snapshot(), during);
+    for (std::size_t i = 1; i < kWrites.size(); ++i) first.Write(kWrites[i]);
+    first.Commit();
+    EXPECT_EQ(disk.Snapshot(), after);
+  }
+}
+
+TEST(ResultFileTransaction, NewResultsMadeApartMeetAtTheCommit) {
+  FakeDisk disk = DiskFor(kCases[0]);
+  ResultFile first(kResult, ResultMode::kRewrite, OpsOn(disk));
+  ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+  first.Write("first\r\n");
+  second.Write("second\r\n");
+  first.Commit();
+  try {
+    second.Commit();
+    ADD_FAILURE() << "the second run replaced the first one's result";
+  } catch (const ports::IoError& error) {
+    EXPECT_EQ(error.code(), ports::kFileAccessDenied);
+  }
+  EXPECT_EQ(disk.names.at(kResult)->bytes, "first\r\n");
+}
+
+TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt) {
+  struct Row {
+    const char* name;
+    const char* theirs;  // appended by another program before the commit fails
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"nobody else appended: cut back", "", kFormer},
+      {"another appended: left as it is", "theirs\r\n", kFormer + NewBytes() + "theirs\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeDisk disk = DiskFor(kCases[8]);
+    // The first flush is the rollback file's, before the first byte; the second the commit's.
+    disk.failKind = "Flush";
+    disk.failAt = 2;
+    try {
+      ResultFile result(kResult, ResultMode::kAppend, OpsOn(disk));
+      for (const std::string& write : kWrites) result.Write(write);
+      disk.names.at(kResult)->bytes += row.theirs;
+      result.Commit();
+      ADD_FAILURE() << "the commit did not fail";
+    } catch (const ports::IoError& error) {
+      EXPECT_EQ(error.code(), ports::kDiskFull);
+    }
+    EXPECT_EQ(disk.names.at(kResult)->bytes, row.expected);
+    EXPECT_EQ(disk.names.size(), 2u);
+  }
+}
+
+TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
+  struct Row {
+    const char* name;
+    ResultMode mode;
+  };
+  const Row rows[] = {
+      {"rewrite: the replaced target's access was copied, not the new one's", ResultMode::kRewrite},
+      {"append: the lines would go with the file replaced", ResultMode::kAppend},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeDisk disk = DiskFor(kCases[3]);
+    try {
+      ResultFile result(kResult, row.mode, OpsOn(disk));
+      for (const std::string& write : kWrites) result.Write(write);
+      disk.Make(kResult, "another program's\r\n");
+      result.Commit();
+      ADD_FAILURE() << "the commit went through";
+    } catch (const ports::IoError& error) {
+      EXPECT_EQ(error.code(), ports::kFileAccessDenied);
+    }
+    EXPECT_EQ(disk.names.at(kResult)->bytes, "another program's\r\n");
+    EXPECT_EQ(disk.names.size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace platform
