@@ -58,6 +58,7 @@ wait_for() {
 
 # Sets the text of control `id` of the main window, as pasting would (no key filter).
 set_field() {
-  wine "$probe" --set "$main_title" "$1" "$2" 2>/dev/null | tr -d '\r' | grep -q '^probe done$' ||
+  # wine reads a program's arguments in this locale's characters.
+  LC_ALL=C.UTF-8 wine "$probe" --set "$main_title" "$1" "$2" 2>/dev/null | tr -d '\r' | grep -q '^probe done$' ||
     fail "the probe could not set control $1"
 }

@@ -6,8 +6,11 @@
 //   window_probe.exe TITLE
 //   window_probe.exe --ready      prints "probe ready": this wine runs the probe's build
 //   window_probe.exe --hold       keeps the wine desktop open until killed (see HoldTheDesktop)
-//   window_probe.exe --set TITLE ID TEXT   sets a control's text (UTF-8), as pasting would
+//   window_probe.exe --set TITLE ID TEXT   sets a control's text, as pasting would
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <iterator>
@@ -57,25 +60,15 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
   return TRUE;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide(utf8.size() + 1, L'\0');
-  wide.resize(
-      static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(),
-                                                     static_cast<int>(wide.size())) -
-                               1));
-  return wide;
-}
-
 // Sets the text of control `id` of the window titled `title`, as pasting would.
-int SetControlText(const std::string& title, const std::string& id, const std::string& text) {
-  HWND window = ::FindWindowW(nullptr, Wide(title).c_str());
-  HWND control = window == nullptr ? nullptr : ::GetDlgItem(window, std::stoi(id));
+int SetControlText(const std::wstring& title, int id, const std::wstring& text) {
+  HWND window = ::FindWindowW(nullptr, title.c_str());
+  HWND control = window == nullptr ? nullptr : ::GetDlgItem(window, id);
   if (control == nullptr) {
     std::printf("no control\nprobe done\n");
     return 1;
   }
-  const std::wstring wide = Wide(text);
-  ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   std::printf("probe done\n");
   return 0;
 }
@@ -105,27 +98,24 @@ int HoldTheDesktop() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2 && argc != 5) {
+int main() {
+  // The arguments in UTF-16, as typed: the char ones are in the system's code page, which may not
+  // hold them.
+  int argc = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  if (argv == nullptr || (argc != 2 && argc != 5)) {
     std::fprintf(stderr, "usage: window_probe TITLE\n");
     return 2;
   }
+  const std::wstring command = argv[1];
   // Proves that this wine starts a program of the probe's build at all.
-  if (std::string(argv[1]) == "--ready") {
+  if (command == L"--ready") {
     std::printf("probe ready\n");
     return 0;
   }
-  if (std::string(argv[1]) == "--hold") return HoldTheDesktop();
-  if (argc == 5 && std::string(argv[1]) == "--set")
-    return SetControlText(argv[2], argv[3], argv[4]);
-  // The title comes as UTF-8 from the test; the window is asked for by its UTF-16 name.
-  const std::string title = argv[1];
-  std::wstring wideTitle(title.size() + 1, L'\0');
-  wideTitle.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wideTitle.data(),
-                            static_cast<int>(wideTitle.size())) -
-      1));
-  HWND window = ::FindWindowW(nullptr, wideTitle.c_str());
+  if (command == L"--hold") return HoldTheDesktop();
+  if (argc == 5 && command == L"--set") return SetControlText(argv[2], std::stoi(argv[3]), argv[4]);
+  HWND window = ::FindWindowW(nullptr, command.c_str());
   if (window == nullptr) {
     std::printf("no window\nprobe done\n");
     return 1;
