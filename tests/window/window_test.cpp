@@ -23,12 +23,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -236,6 +238,7 @@ class WindowTest final : public QObject {
   void LocalPathOfUriList();
   void LanguageIniInAWindowsCodePage();
   void SmallFieldsAreNamedInTheInterfaceLanguage();
+  void WindowIsKeptOnTheScreen();
   void ToolkitTextsFollowARussianLanguageIni();
   void AssistiveTechnologySeesTheWindow();
   void FailingRunShowsOneErrorBoxAndTheWindowGoesOn();
@@ -655,6 +658,25 @@ void WindowTest::SmallFieldsAreNamedInTheInterfaceLanguage() {
     QCOMPARE(form.Edit4->accessibleName(), c.delimiter);
     QCOMPARE(form.Edit5->accessibleName(), c.marker);
   }
+}
+
+void WindowTest::WindowIsKeptOnTheScreen() {
+  // Run at scale 1, where the designed place fits, and by window_on_a_small_screen at a scale
+  // that leaves the screen narrower than the window.
+  TForm1& form = Form();
+  const QRect room = form.screen()->availableGeometry();
+  const QRect frame = form.frameGeometry();
+  const QRect designed(QPoint(292, 121), frame.size());
+  if (room.contains(designed)) {
+    QCOMPARE(frame.topLeft(), designed.topLeft());
+    return;
+  }
+  const int left = frame.width() > room.width() ? room.left() : room.right() + 1 - frame.width();
+  const int top = frame.height() > room.height()
+                      ? room.top()
+                      : std::min(121, room.bottom() + 1 - frame.height());
+  QCOMPARE(frame.topLeft(), QPoint(std::max(room.left(), std::min(292, left)), top));
+  QVERIFY(frame.left() >= room.left() && frame.top() >= room.top());
 }
 
 void WindowTest::ToolkitTextsFollowARussianLanguageIni() {
