@@ -237,6 +237,8 @@ class WindowTest final : public QObject {
   void LocalPathOfUriList_data();
   void LocalPathOfUriList();
   void LanguageIniInAWindowsCodePage();
+  void StatusLineShowsAWindowsCodePageLine_data();
+  void StatusLineShowsAWindowsCodePageLine();
   void SmallFieldsAreNamedInTheInterfaceLanguage();
   void WindowIsKeptOnTheScreen();
   void ToolkitTextsFollowARussianLanguageIni();
@@ -638,6 +640,43 @@ void WindowTest::LanguageIniInAWindowsCodePage() {
   forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
   QTest::mouseClick(form.Buttonok, Qt::LeftButton);
   QCOMPARE(form.Labelstat->text(), QStringLiteral("Нет файла"));
+}
+
+void WindowTest::StatusLineShowsAWindowsCodePageLine_data() {
+  QTest::addColumn<QByteArray>("translation");
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("shown");
+  // "строка" in Windows-1251, and "Grüße" in Windows-1252.
+  QTest::newRow("Windows-1251 with rus")
+      << QByteArray("[language]\nlang=rus\nVores1=\"Найдено: \"\n")
+      << QByteArray("\xf1\xf2\xf0\xee\xea\xe0\r\n") << QStringLiteral("Найдено: строка");
+  QTest::newRow("Windows-1252 without a language")
+      << QByteArray() << QByteArray("Gr\xfc\xdf\x65\r\n") << QStringLiteral("Found: Grüße");
+  QTest::newRow("UTF-8 with rus") << QByteArray("[language]\nlang=rus\n")
+                                  << QByteArray("строка\r\n") << QStringLiteral("Found: строка");
+}
+
+void WindowTest::StatusLineShowsAWindowsCodePageLine() {
+  QFETCH(QByteArray, translation);
+  QFETCH(QByteArray, line);
+  QFETCH(QString, shown);
+  if (!translation.isEmpty()) WriteFile(Folder() + "language.ini", translation.toStdString());
+  FedPipe input(Folder() + "input.fifo");
+  TForm1& form = Form();
+  forms::SetTextBytes(*form.Edit1, input.Path());
+  forms::SetTextBytes(*form.Edit2, Folder() + "out.txt");
+  QString liveStatus;
+  EveryTurn duringTheSearch([&] {
+    if (liveStatus.isEmpty() && form.Labelstat->text() != QString() &&
+        form.Labelstat->text() != form.statusMessages.finished.c_str()) {
+      liveStatus = form.Labelstat->text();
+      input.Close();
+    }
+  });
+  input.Start(line.toStdString());
+  QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+  input.Finish();
+  QCOMPARE(liveStatus, shown);
 }
 
 void WindowTest::SmallFieldsAreNamedInTheInterfaceLanguage() {
