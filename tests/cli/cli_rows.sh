@@ -20,9 +20,12 @@ program=${1:?usage: cli_rows.sh [--runner COMMAND... --] PROGRAM}
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 emulated=$((${#runner[@]} > 0))
 
+# The rows' files live in a folder of their own, and what the program printed beside it, in the
+# same temporary folder: never in the folder above, which other runs share.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+mkdir "$work/files"
+cd "$work/files" || exit 1
 export LC_ALL=C
 
 failures=0
