@@ -22,7 +22,10 @@ emulated=$((${#runner[@]} > 0))
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+# The rows' files in a folder of their own, and what the rows keep beside them ("../stdout") in
+# this run's folder, never in the shared temporary folder where another run could overwrite it.
+mkdir "$work/files"
+cd "$work/files" || exit 1
 export LC_ALL=C
 
 failures=0
