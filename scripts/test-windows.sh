@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the Windows builds' tests under wine: x86_64 always, i686 only where this wine runs 32-bit
-# programs. A wine that cannot run a program may still exit 0 and print nothing, so a build counts
-# as tested only when ctest reports tests that ran and passed, never on exit codes alone.
+# Runs both Windows builds' tests under wine, x86_64 and i686, each in a prefix of its own that is
+# proved by starting one of that build's programs. A wine that cannot run a program may still exit
+# 0 and print nothing, so a build counts as tested only when ctest reports tests that ran and
+# passed, never on exit codes alone.
 #   scripts/test-windows.sh BUILD_ROOT JOBS
 set -euo pipefail
 root=$1
@@ -13,14 +14,29 @@ passed_count() {
   sed -n 's/^100% tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$1"
 }
 
+summary=()
 run_suites() {
-  local build=$1
-  "$here/wine-prefix.sh" "$build/wineprefix"
+  local build=$1 arch=$2
+  "$here/wine-prefix.sh" "$build/wineprefix" "$build/tests/texts/texts_tests.exe" \
+    --gtest_list_tests
   local log="$build/ctest.log"
   local status=0
   # No display: a test that wanted one would otherwise open a window on the developer's desktop.
+  # The window's end-to-end run starts an X server of its own.
+  # The desktop stays open from the first test to the last (see HoldTheDesktop in window_probe).
+  local holding="$build/desktop-holder.log"
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all DISPLAY= \
+    setsid wine "$build/tests/window_win32/window_probe.exe" --hold </dev/null >"$holding" 2>&1 &
+  local holder=$!
+  for _ in $(seq 100); do grep -q 'holding the desktop' "$holding" && break; sleep 0.1; done
+  if ! grep -q 'holding the desktop' "$holding"; then
+    echo "Windows tests in $build: the wine desktop could not be held: $(cat "$holding")"
+    kill "$holder" 2>/dev/null || true
+    return 1
+  fi
   (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
     ctest --output-on-failure -j "$jobs" >"$log" 2>&1) || status=$?
+  kill "$holder" 2>/dev/null || true
   "$here/wine-prefix.sh" "$build/wineprefix" stop
   tail -n 25 "$log"
   local count
@@ -29,18 +45,12 @@ run_suites() {
     echo "Windows tests in $build: FAILED (see $log)"
     return 1
   fi
-  echo "Windows tests in $build: $count passed under wine"
+  summary+=("$arch: $count tests passed under wine")
 }
 
-run_suites "$(cd "$root/x86_64" && pwd)"
-
-# The texts suite prints its list of tests when it really runs.
-i686=$(cd "$root/i686" && pwd)
-"$here/wine-prefix.sh" "$i686/wineprefix" >/dev/null
-if WINEPREFIX="$i686/wineprefix" DISPLAY= wine "$i686/tests/texts/texts_tests.exe" \
-  --gtest_list_tests 2>/dev/null | grep -q ReadInterfaceTextsTest; then
-  run_suites "$i686"
-else
-  "$here/wine-prefix.sh" "$i686/wineprefix" stop
-  echo "i686 build compiled; its tests not run: this wine runs no 32-bit programs"
-fi
+failed=0
+for arch in x86_64 i686; do
+  run_suites "$(cd "$root/$arch" && pwd)" "$arch" || failed=1
+done
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -9,20 +9,25 @@ std::string LanguageIniPath(const std::string& programDirectory) {
   return programDirectory + std::string(kLanguageIniName);
 }
 
-InterfaceTexts ReadInterfaceTexts(const std::string& iniPath) {
+EncodedInterfaceTexts ReadInterfaceTextBytes(const std::string& iniPath) {
   // One read of the file serves every key, so the texts come from one state of it.
   const std::string profile = platform::ReadProfileFile(iniPath);
-  InterfaceTexts result;
+  EncodedInterfaceTexts result;
   for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
-    result.*entry.text =
+    result.texts.*entry.text =
         platform::ReadProfileString(profile, kLanguageSection, entry.key, entry.defaultValue);
   }
   // The encoding is the whole file's: the keys alone could pass for UTF-8 by chance.
-  const TextEncoding encoding = LanguageFileEncoding(profile, result.lang);
-  for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
-    result.*entry.text = ToUtf8(result.*entry.text, encoding);
-  }
+  result.encoding = LanguageFileEncoding(profile, result.texts.lang);
   return result;
+}
+
+InterfaceTexts ReadInterfaceTexts(const std::string& iniPath) {
+  EncodedInterfaceTexts read = ReadInterfaceTextBytes(iniPath);
+  for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
+    read.texts.*entry.text = ToUtf8(read.texts.*entry.text, read.encoding);
+  }
+  return read.texts;
 }
 
 }  // namespace texts

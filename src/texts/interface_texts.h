@@ -1,13 +1,16 @@
 // The interface texts: the window's captions and the run's status messages, which "language.ini" in
 // the program directory can replace so that the window can be translated. The keys of its section
 // "language" are read in a fixed order, each with its default; a missing file, section or key
-// leaves the default, and reading never fails. The texts come out as UTF-8, whichever encoding the
-// file was written in (see text_encoding.h).
+// leaves the default, and reading never fails. The texts come as the file's bytes with the
+// encoding found for the whole file (see text_encoding.h), for each window to turn into its own
+// characters, or as UTF-8 read the way Linux reads them.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "texts/text_encoding.h"
 
 namespace texts {
 
@@ -55,7 +58,15 @@ inline constexpr std::string_view kCreditCaption = "Quorran-programs\n\r&& Pelom
 // Where "language.ini" lies for a program in `programDirectory` (which ends in its separator).
 std::string LanguageIniPath(const std::string& programDirectory);
 
-// The texts of the file at `iniPath`; every default when there is no such file.
+struct EncodedInterfaceTexts {
+  InterfaceTexts texts;  // the file's bytes; a default is ASCII, the same in every encoding
+  TextEncoding encoding = TextEncoding::kUtf8;
+};
+
+// The texts of the file at `iniPath` as its bytes; every default when there is no such file.
+EncodedInterfaceTexts ReadInterfaceTextBytes(const std::string& iniPath);
+
+// The same texts as UTF-8, the system's code page read as Windows-1252.
 InterfaceTexts ReadInterfaceTexts(const std::string& iniPath);
 
 }  // namespace texts

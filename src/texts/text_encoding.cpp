@@ -101,9 +101,12 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+TextEncoding FallbackEncoding(std::string_view lang) {
+  return lang == kRussianLang ? TextEncoding::kWindows1251 : TextEncoding::kSystemAnsi;
+}
+
 TextEncoding LanguageFileEncoding(std::string_view fileBytes, std::string_view lang) {
-  if (IsValidUtf8(fileBytes)) return TextEncoding::kUtf8;
-  return lang == kRussianLang ? TextEncoding::kWindows1251 : TextEncoding::kWindows1252;
+  return IsValidUtf8(fileBytes) ? TextEncoding::kUtf8 : FallbackEncoding(lang);
 }
 
 std::string ToUtf8(std::string_view bytes, TextEncoding encoding) {

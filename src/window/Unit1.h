@@ -1,15 +1,21 @@
-// The main window: its controls with their places and starting values, and one handler per user
-// action. Search runs the extraction on the fields' current values, the numbering switch enables
-// its choices, the two path fields refuse characters no path typed by hand should hold, and the
-// picture starts the sibling tool kept beside the program.
+// The main window on Linux, in Qt: it draws the form's control table and routes each user action
+// to the form's handler (src/form), whose view it is. Search runs the extraction on the fields'
+// current values, the numbering switch enables its choices, the two path fields refuse characters
+// no path typed by hand should hold, and the picture starts the sibling tool kept beside the
+// program.
 #pragma once
 
 #include <QChar>
 #include <QWidget>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "extraction/search_run.h"
 #include "extraction/shell.h"
+#include "form/control_table.h"
+#include "form/form.h"
+#include "form/form_view.h"
 
 class QCheckBox;
 class QLabel;
@@ -21,17 +27,20 @@ namespace forms {
 class Picture;
 }
 
-inline constexpr char kApplicationTitle[] = "VoTamberlit 1.167B";
+using form::kApplicationTitle;
 
-class TForm1 final : public QWidget {
+class TForm1 final : public QWidget, private form::FormView {
   Q_OBJECT
+
+  // First, so that the members below can refer to what it holds.
+  form::Form form_;
 
  public:
   // `programDirectory` ends in its separator; "language.ini", "result.txt" and "Kolvane.exe" are
-  // looked for there. `shell` shows the result file and opens a sibling tool that is no program.
+  // looked for there. `shell` shows the result file and starts the sibling tool.
   TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* parent = nullptr);
 
-  const std::string& ProgramDirectory() const { return programDirectory_; }
+  const std::string& ProgramDirectory() const { return form_.ProgramDirectory(); }
 
   // The controls, in the order the window declares them; the window owns them.
   QLabel* Labelstat = nullptr;
@@ -53,21 +62,38 @@ class TForm1 final : public QWidget {
   forms::Picture* Image1 = nullptr;
 
   // Messages 1 to 4 of every run, and message 5, which translations carry but nothing shows.
-  extraction::StatusMessages statusMessages;
-  std::string message5;
+  extraction::StatusMessages& statusMessages = form_.statusMessages;
+  std::string& message5 = form_.message5;
 
   void FormCreate();
-  void ButtonokClick();
-  void CheckBox1Click();
-  void Image1Click();
+  void ButtonokClick() { form_.ButtonokClick(); }
+  void CheckBox1Click() { form_.CheckBox1Click(); }
+  void Image1Click() { form_.Image1Click(); }
   // Serves Edit1 and Edit2: a typed `key` replaced by the character 0 never enters the field.
   void Edit1KeyPress(QChar& key);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateControls();
   void ConnectHandlers();
+  QWidget* Widget(form::ControlId control) const {
+    return controls_[static_cast<std::size_t>(control)];
+  }
 
-  std::string programDirectory_;
-  extraction::Shell& shell_;
-  bool searching_ = false;
+  // The form's view. Texts go to and from QString as UTF-8; a path field keeps its bytes.
+  std::string Text(form::ControlId control) const override;
+  void SetText(form::ControlId control, std::string_view utf8) override;
+  bool IsChecked(form::ControlId control) const override;
+  void SetEnabled(form::ControlId control, bool enabled) override;
+  // The code pages as texts::ToUtf8 reads them, Windows-1252 standing for the system's.
+  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // A paced status line in Labelstat, and a run that keeps the window painted.
+  void RunWhileAlive(const Search& search) override;
+
+  friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);
+
+  std::array<QWidget*, form::kControlCount> controls_{};
+  bool placed_ = false;
 };

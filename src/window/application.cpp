@@ -1,9 +1,9 @@
 #include "window/application.h"
 
 #include <QMessageBox>
-#include <exception>
-#include <new>
+#include <string>
 
+#include "form/error_report.h"
 #include "window/accessible_faces.h"
 
 namespace forms {
@@ -25,24 +25,23 @@ int Application::Run() {
   return QApplication::exec();
 }
 
-void ShowException(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, Application::Title(), message + QLatin1Char('.'),
-                  QMessageBox::Ok, QApplication::activeWindow());
+namespace {
+
+void ShowErrorBox(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, Application::Title(), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.exec();
 }
 
+}  // namespace
+
+void ShowException(const QString& message) { ShowErrorBox(message + QLatin1Char('.')); }
+
 void ReportCurrentException() noexcept {
+  const std::string text = form::ErrorReportText();
   // A failure inside the report itself has nowhere left to go; the program goes on without it.
   try {
-    try {
-      throw;
-    } catch (const std::bad_alloc&) {
-      ShowException(QStringLiteral("Out of memory"));
-    } catch (const std::exception& error) {
-      ShowException(QString::fromUtf8(error.what()));
-    } catch (...) {
-      ShowException(QStringLiteral("Unknown error"));
-    }
+    ShowErrorBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   } catch (...) {
   }
 }

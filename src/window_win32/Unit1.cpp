@@ -7,119 +7,198 @@
 #include <uxtheme.h>
 // clang-format on
 
-#include <initializer_list>
-#include <iterator>
+#include <algorithm>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "form/key_filter.h"
+#include "platform/win32/wide_text.h"
 #include "window_win32/application.h"
 #include "window_win32/hints.h"
-#include "window_win32/key_filter.h"
 #include "window_win32/label_status_line.h"
-#include "window_win32/load_interface_texts.h"
+#include "window_win32/path_field.h"
 #include "window_win32/resource_ids.h"
 #include "window_win32/run_message_pump.h"
 #include "window_win32/screen_scale.h"
 
 namespace {
 
-constexpr char kFormClass[] = "TForm1";
-constexpr int kFontHeight = -11;
-constexpr int kButtonFontHeight = -8;
-constexpr int kClientWidth = 292;
-constexpr int kClientHeight = 140;
-constexpr COLORREF kMaroon = RGB(0x80, 0x00, 0x00);
-constexpr COLORREF kNavy = RGB(0x00, 0x00, 0x80);
+using form::ControlId;
+using form::ControlKind;
+
+constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+// Control numbers follow the table's order from here, above IDOK and IDCANCEL, which dialog
+// navigation sends for Return and Escape.
+constexpr int kFirstControlId = 100;
 
-// Control numbers start above IDOK and IDCANCEL, which dialog navigation sends for Return and
-// Escape.
-enum ControlId : int {
-  kLabelstat = 100,
-  kLabel1,
-  kLabel2,
-  kLabel3,
-  kButtonok,
-  kEdit1,
-  kEdit2,
-  kLabel4,
-  kEdit3,
-  kEdit4,
-  kCheckBox1,
-  kCheckBox2,
-  kRadioButton1,
-  kRadioButton2,
-  kCheckBox3,
-  kEdit5,
-  kImage1,
-};
+int IdOf(ControlId control) { return kFirstControlId + static_cast<int>(control); }
 
-struct Place {
-  int left, top, width, height;
-};
+HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
-HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
-
-HFONT WindowFont(const forms::ScreenScale& scale, int height) {
+HFONT WindowFont(const forms::ScreenScale& scale, int height, BYTE charset) {
   // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
   // at any other resolution its outline twin is asked for, so that the text grows with the window.
   const bool designed = scale.dpi() == forms::ScreenScale::kDesignDpi;
-  return ::CreateFontA(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  const std::wstring face =
+      designed ? platform::WideFromUtf8(form::kFontName) : L"Microsoft Sans Serif";
+  return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
                        designed ? OUT_DEFAULT_PRECIS : OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       designed ? "MS Sans Serif" : "Microsoft Sans Serif");
+                       // A system without the bitmap font for `charset` draws an outline font in
+                       // its place, sharp like the bitmap rather than smoothed grey at 6 points.
+                       designed ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face.c_str());
 }
 
-std::string TextOf(HWND control) {
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(control)) + 1, '\0');
-  const int length = ::GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+// A bitmap font holds the characters of one code page, the system's unless a character set is
+// asked for: texts with Cyrillic ask for the Cyrillic one, so that they show on a Western system
+// too instead of as boxes. Latin letters look the same in both.
+BYTE CharsetFor(std::wstring_view texts) {
+  for (wchar_t c : texts) {
+    if (c >= 0x0400 && c <= 0x04FF) return RUSSIAN_CHARSET;
+  }
+  return DEFAULT_CHARSET;
+}
+
+// Of the radio buttons only the chosen one is a tab stop, and the controls either side of the pair
+// start groups of their own, so that the arrow keys move within it.
+bool StartsGroup(ControlId control) {
+  const auto* at = std::find(form::kTabOrder.begin(), form::kTabOrder.end(), control);
+  if (at == form::kTabOrder.begin() || at == form::kTabOrder.end()) return false;
+  const bool radio = form::ControlOf(control).kind == ControlKind::kRadioButton;
+  return radio != (form::ControlOf(*(at - 1)).kind == ControlKind::kRadioButton);
+}
+
+struct Kind {
+  const wchar_t* windowClass;
+  DWORD style;
+  DWORD exStyle;
+};
+
+Kind KindOf(const form::Control& control) {
+  constexpr DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
+  DWORD hinted = control.hint.empty() ? 0 : SS_NOTIFY;
+  switch (control.kind) {
+    case ControlKind::kLabel:
+      // The status line shows what the run read, where "&" is a character like any other.
+      if (control.id == ControlId::Labelstat) {
+        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+      }
+      return {
+          L"STATIC",
+          (control.alignment == form::Alignment::kCentredAndWrapped ? SS_CENTER : SS_LEFT) | hinted,
+          0};
+    case ControlKind::kPushButton:
+      return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::kTextField:
+      return {L"EDIT", kEdit, WS_EX_CLIENTEDGE};
+    case ControlKind::kCheckBox:
+      return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::kRadioButton:
+      return {L"BUTTON",
+              BS_AUTORADIOBUTTON |
+                  (control.checked == form::Checked::kYes ? DWORD{WS_TABSTOP} : DWORD{0}),
+              0};
+    case ControlKind::kPicture:
+      // Drawn by the window on the button face, so that it is transparent at every scale.
+      return {L"STATIC", SS_OWNERDRAW | SS_NOTIFY, 0};
+  }
+  return {L"STATIC", 0, 0};
+}
+
+COLORREF ColourOf(form::TextColour colour) {
+  switch (colour) {
+    case form::TextColour::kMaroon:
+      return RGB(0x80, 0x00, 0x00);
+    case form::TextColour::kNavy:
+      return RGB(0x00, 0x00, 0x80);
+    case form::TextColour::kWindowText:
+      break;
+  }
+  return ::GetSysColor(COLOR_BTNTEXT);
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
   text.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
   return text;
 }
 
-bool IsChecked(HWND box) { return ::SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+// A static control breaks its lines at CR LF.
+std::wstring ControlText(std::string_view utf8) {
+  std::wstring text;
+  for (wchar_t c : platform::WideFromUtf8(utf8)) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  return text;
+}
 
-void ReportFailure(HWND owner) noexcept { forms::ReportCurrentException(owner); }
+UINT CodePageOf(texts::TextEncoding encoding) {
+  switch (encoding) {
+    case texts::TextEncoding::kUtf8:
+      return CP_UTF8;
+    case texts::TextEncoding::kWindows1251:
+      return 1251;
+    case texts::TextEncoding::kWindows1252:
+      return 1252;
+    case texts::TextEncoding::kSystemAnsi:
+      break;
+  }
+  return CP_ACP;
+}
 
 }  // namespace
 
 TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
-    : programDirectory_(std::move(programDirectory)), shell_(shell) {
+    : form_(*this, std::move(programDirectory), shell) {
   const forms::ScreenScale scale;
-  font_ = WindowFont(scale, kFontHeight);
-  buttonFont_ = WindowFont(scale, kButtonFontHeight);
-  icon_ = static_cast<HICON>(::LoadImageA(Instance(), MAKEINTRESOURCEA(VOT_PROGRAM_ICON),
-                                          IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
-                                          ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  smallIcon_ = static_cast<HICON>(::LoadImageA(Instance(), MAKEINTRESOURCEA(VOT_PROGRAM_ICON),
-                                               IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                                               ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  picture_ = static_cast<HICON>(::LoadImageA(Instance(), MAKEINTRESOURCEA(VOT_START_PICTURE),
-                                             IMAGE_ICON, scale(16), scale(16), LR_DEFAULTCOLOR));
+  font_ = WindowFont(scale, form::kFontHeight, DEFAULT_CHARSET);
+  buttonFont_ = WindowFont(scale, form::kButtonFontHeight, DEFAULT_CHARSET);
+  std::wstring hints;
+  for (const form::Control& control : form::kControls)
+    hints += platform::WideFromUtf8(control.hint);
+  hintFont_ = WindowFont(scale, form::kFontHeight, CharsetFor(hints));
+  const auto load = [](int id, int width, int height) {
+    return static_cast<HICON>(
+        ::LoadImageW(Instance(), MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  };
+  icon_ = load(VOT_PROGRAM_ICON, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+  smallIcon_ =
+      load(VOT_PROGRAM_ICON, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+  picture_ = load(VOT_START_PICTURE, scale(16), scale(16));
 
-  WNDCLASSEXA formClass{};
+  WNDCLASSEXW formClass{};
   formClass.cbSize = sizeof formClass;
   formClass.lpfnWndProc = &TForm1::WindowProcedure;
   formClass.hInstance = Instance();
   formClass.hIcon = icon_;
   formClass.hIconSm = smallIcon_;
-  formClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  formClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   formClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   formClass.lpszClassName = kFormClass;
-  ::RegisterClassExA(&formClass);
+  ::RegisterClassExW(&formClass);
 
   // The client area is the design's; the frame around it is whatever this system draws.
-  RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+  RECT frame{0, 0, scale(form::kClientWidth), scale(form::kClientHeight)};
   ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-  ::CreateWindowExA(kFormExStyle, kFormClass, "VoKolvane/VoTamberlit 1.167B", kFormStyle,
-                    scale(292), scale(121), frame.right - frame.left, frame.bottom - frame.top,
-                    nullptr, nullptr, Instance(), this);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  // The designed place, unless it or the scale would put the window off the screen's work area.
+  RECT room{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &room, 0);
+  const int left =
+      std::max<int>(room.left, std::min<int>(scale(form::kFormLeft), room.right - width));
+  const int top =
+      std::max<int>(room.top, std::min<int>(scale(form::kFormTop), room.bottom - height));
+  ::CreateWindowExW(kFormExStyle, kFormClass, platform::WideFromUtf8(form::kFormCaption).c_str(),
+                    kFormStyle, left, top, width, height, nullptr, nullptr, Instance(), this);
 }
 
 TForm1::~TForm1() {
   if (handle_ != nullptr) ::DestroyWindow(handle_);
-  for (HGDIOBJ font : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(buttonFont_)}) {
+  for (HFONT font : {font_, buttonFont_, hintFont_}) {
     if (font != nullptr) ::DeleteObject(font);
   }
   for (HICON icon : {icon_, smallIcon_, picture_}) {
@@ -130,16 +209,16 @@ TForm1::~TForm1() {
 // The one place where exceptions stop: none may cross into the system's code that called us.
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     form->handle_ = window;
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
-  auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (form == nullptr) return ::DefWindowProcA(window, message, wParam, lParam);
+  auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    ReportFailure(window);
+    forms::ReportCurrentException(window);
     return 0;
   }
 }
@@ -149,6 +228,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       CreateControls();
       FormCreate();
+      FitFontsToTexts();
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -157,7 +237,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN:
       return TextColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM:
-      if (wParam == kImage1) {
+      if (wParam == static_cast<WPARAM>(IdOf(ControlId::Image1))) {
         DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
       }
@@ -176,7 +256,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETCURSOR:
       if (run_ != nullptr) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
       break;
@@ -196,107 +276,114 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ::DefWindowProcA(handle_, message, wParam, lParam);
+  return ::DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 void TForm1::CreateControls() {
   const forms::ScreenScale scale;
-  auto make = [&](const char* windowClass, const char* text, DWORD style, DWORD exStyle, int id,
-                  Place place) {
-    HWND control = ::CreateWindowExA(
-        exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, scale(place.left),
+  for (const form::Control& control : form::kControls) {
+    const Kind kind = KindOf(control);
+    DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+    if (control.enabled == form::Enabled::kNo) style |= WS_DISABLED;
+    if (StartsGroup(control.id)) style |= WS_GROUP;
+    // The picture's text is never drawn; it names the picture for screen readers.
+    const std::string_view text =
+        control.kind == ControlKind::kPicture ? control.hint : control.text;
+    const form::Place& place = control.place;
+    HWND window = ::CreateWindowExW(
+        kind.exStyle, kind.windowClass, ControlText(text).c_str(), style, scale(place.left),
         scale(place.top), scale(place.width), scale(place.height), handle_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    return control;
-  };
-  constexpr DWORD kLabel = SS_LEFT;
-  constexpr DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-  constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
-
-  // The status line shows what the run read, where "&" is a character like any other.
-  Labelstat = make("STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, kLabelstat, {0, 126, 207, 13});
-  Label1 = make("STATIC", "Name for searching files:", kLabel, 0, kLabel1, {0, 0, 292, 13});
-  Label2 = make("STATIC", "Save in:", kLabel, 0, kLabel2, {0, 32, 292, 13});
-  Label3 = make("STATIC", "String for insert:", kLabel, 0, kLabel3, {0, 64, 180, 13});
-  Buttonok = make("BUTTON", "Search", BS_PUSHBUTTON | WS_TABSTOP, 0, kButtonok, {207, 123, 85, 17});
-  ::SendMessageA(Buttonok, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
-  Edit1 = make("EDIT", "", kEdit, WS_EX_CLIENTEDGE, kEdit1, {0, 14, 292, 17});
-  Edit2 = make("EDIT", "", kEdit, WS_EX_CLIENTEDGE, kEdit2, {0, 46, 292, 17});
-  Label4 = make("STATIC", "Quorran-programs && Pelomir labs", SS_CENTER | SS_NOTIFY, 0, kLabel4,
-                {179, 64, 97, 25});
-  Edit3 = make("EDIT", "/*\\", kEdit, WS_EX_CLIENTEDGE, kEdit3, {0, 78, 150, 17});
-  Edit4 = make("EDIT", "/*\\", kEdit, WS_EX_CLIENTEDGE, kEdit4, {152, 78, 25, 17});
-  CheckBox1 = make("BUTTON", "Number lines as:", kCheckBox, 0, kCheckBox1, {0, 95, 110, 15});
-  CheckBox2 = make("BUTTON", "Rewrite result file", kCheckBox, 0, kCheckBox2, {0, 110, 135, 15});
-  // Only the chosen style is a tab stop; the arrow keys move between the two.
-  RadioButton1 = make("BUTTON", "1, 2, ... 13, .....",
-                      BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_DISABLED, 0, kRadioButton1,
-                      {110, 95, 95, 15});
-  RadioButton2 = make("BUTTON", "1, ... 9, 0, 1, ...", BS_AUTORADIOBUTTON | WS_DISABLED, 0,
-                      kRadioButton2, {205, 95, 87, 15});
-  ::SendMessageA(RadioButton1, BM_SETCHECK, BST_CHECKED, 0);
-  CheckBox3 =
-      make("BUTTON", "Show result file", kCheckBox | WS_GROUP, 0, kCheckBox3, {135, 110, 112, 15});
-  Edit5 = make("EDIT", "%n", kEdit | WS_DISABLED, WS_EX_CLIENTEDGE, kEdit5, {247, 106, 45, 17});
-  // Drawn by the window on the button face, so that it is transparent at every scale. Its text is
-  // never drawn; it names the picture for screen readers.
-  Image1 =
-      make("STATIC", "Start Tamberlit", SS_OWNERDRAW | SS_NOTIFY, 0, kImage1, {276, 73, 16, 16});
-
-  // A themed box draws its caption in the theme's colour and ignores the colour message; these
-  // take the classic look so that their captions show in maroon.
-  for (HWND box : {CheckBox1, CheckBox2, RadioButton1, RadioButton2, CheckBox3}) {
-    ::SetWindowTheme(box, L"", L"");
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control.id))), Instance(), nullptr);
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control.checked == form::Checked::kYes) {
+      ::SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    // A themed box draws its caption in the theme's colour and ignores the colour message; these
+    // take the classic look so that their captions show in their colour.
+    if (control.kind == ControlKind::kCheckBox || control.kind == ControlKind::kRadioButton) {
+      ::SetWindowTheme(window, L"", L"");
+    }
+    controls_[static_cast<std::size_t>(control.id)] = window;
   }
+  Labelstat = Control(ControlId::Labelstat);
+  Label1 = Control(ControlId::Label1);
+  Label2 = Control(ControlId::Label2);
+  Label3 = Control(ControlId::Label3);
+  Buttonok = Control(ControlId::Buttonok);
+  Edit1 = Control(ControlId::Edit1);
+  Edit2 = Control(ControlId::Edit2);
+  Label4 = Control(ControlId::Label4);
+  Edit3 = Control(ControlId::Edit3);
+  Edit4 = Control(ControlId::Edit4);
+  CheckBox1 = Control(ControlId::CheckBox1);
+  CheckBox2 = Control(ControlId::CheckBox2);
+  RadioButton1 = Control(ControlId::RadioButton1);
+  RadioButton2 = Control(ControlId::RadioButton2);
+  CheckBox3 = Control(ControlId::CheckBox3);
+  Edit5 = Control(ControlId::Edit5);
+  Image1 = Control(ControlId::Image1);
+  ::SendMessageW(Buttonok, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
 
   // Dialog navigation follows the order of the child windows: put them in the tab order.
-  const HWND tabOrder[] = {Buttonok,  Edit1,        Edit2,        Edit3,     Edit4, CheckBox1,
-                           CheckBox2, RadioButton1, RadioButton2, CheckBox3, Edit5};
   HWND previous = HWND_TOP;
-  for (HWND control : tabOrder) {
-    ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = control;
+  for (ControlId control : form::kTabOrder) {
+    ::SetWindowPos(Control(control), previous, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = Control(control);
   }
 
-  forms::ServeKeyPress(Edit1, [this](char& key) { Edit1KeyPress(key); });
-  forms::ServeKeyPress(Edit2, [this](char& key) { Edit1KeyPress(key); });
+  for (HWND field : {Edit1, Edit2}) {
+    forms::ServePathField(
+        field, [this](wchar_t& key) { Edit1KeyPress(key); },
+        [field](const std::string& path) {
+          ::SetWindowTextW(field, platform::WideFromUtf8(path).c_str());
+        });
+  }
 
-  hints_ = std::make_unique<forms::Hints>(handle_, font_);
-  hints_->Add(Label4,
-              "Автор — разработчик этой программы / Author — the developer of this program "
-              "(Quorran-programs & Pelomir labs)");
-  hints_->Add(Image1, "Start Tamberlit");
-  hints_->Add(Edit1, "Имя поиска файлов/Name for searching files:");
-  hints_->Add(Edit2, "Запись в/Save in:");
-  hints_->Add(Edit3, "Строка для вставки/String for insert:");
-  hints_->Add(Buttonok, "Поиск/Search");
+  hints_ = std::make_unique<forms::Hints>(handle_, hintFont_);
+  for (const form::Control& control : form::kControls) {
+    if (!control.hint.empty()) hints_->Add(Control(control.id), control.hint);
+  }
 
   ::SetFocus(Buttonok);
   focusWhenInactive_ = Buttonok;
   // Search shows its focus frame from the start, not only once a key has been pressed.
-  ::SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ::SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void TForm1::FitFontsToTexts() {
+  std::wstring texts;
+  for (HWND control : controls_) texts += WindowText(control);
+  const BYTE charset = CharsetFor(texts);
+  if (charset == DEFAULT_CHARSET) return;
+  const forms::ScreenScale scale;
+  HFONT font = WindowFont(scale, form::kFontHeight, charset);
+  HFONT buttonFont = WindowFont(scale, form::kButtonFontHeight, charset);
+  for (HWND control : controls_) {
+    const HFONT chosen = control == Buttonok ? buttonFont : font;
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+  }
+  ::DeleteObject(font_);
+  ::DeleteObject(buttonFont_);
+  font_ = font;
+  buttonFont_ = buttonFont;
 }
 
 void TForm1::OnCommand(int id, int notification) {
-  if (id == kButtonok && notification == BN_CLICKED) {
+  if (id == IdOf(ControlId::Buttonok) && notification == BN_CLICKED) {
     ButtonokClick();
-  } else if (id == kCheckBox1 && notification == BN_CLICKED) {
+  } else if (id == IdOf(ControlId::CheckBox1) && notification == BN_CLICKED) {
     CheckBox1Click();
-  } else if (id == kImage1 && notification == STN_CLICKED) {
+  } else if (id == IdOf(ControlId::Image1) && notification == STN_CLICKED) {
     Image1Click();
   }
 }
 
 LRESULT TForm1::TextColour(HDC dc, HWND control) {
+  const int index = ::GetDlgCtrlID(control) - kFirstControlId;
   COLORREF colour = ::GetSysColor(COLOR_BTNTEXT);
-  if (control == Label4) {
-    colour = kNavy;
-  } else {
-    for (HWND maroon :
-         {Label1, Label2, Label3, CheckBox1, CheckBox2, RadioButton1, RadioButton2, CheckBox3}) {
-      if (control == maroon) colour = kMaroon;
-    }
+  if (index >= 0 && index < static_cast<int>(form::kControlCount)) {
+    colour = ColourOf(form::kControls[static_cast<std::size_t>(index)].colour);
   }
   ::SetTextColor(dc, colour);
   ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -311,42 +398,43 @@ void TForm1::DrawPicture(const DRAWITEMSTRUCT& item) {
                nullptr, DI_NORMAL);
 }
 
-void TForm1::FormCreate() {
-  LoadInterfaceTexts(*this, statusMessages);
-  const std::string path = programDirectory_ + "result.txt";
-  ::SetWindowTextA(Edit1, path.c_str());
-  ::SetWindowTextA(Edit2, path.c_str());
-}
-
-void TForm1::ButtonokClick() {
-  extraction::SearchSettings settings;
-  settings.inputPath = TextOf(Edit1);
-  settings.resultPath = TextOf(Edit2);
-  settings.extractionTemplate = TextOf(Edit3);
-  settings.delimiter = TextOf(Edit4);
-  settings.marker = TextOf(Edit5);
-  settings.numbering = IsChecked(CheckBox1);
-  settings.rewrite = IsChecked(CheckBox2);
-  settings.showResult = IsChecked(CheckBox3);
-  LabelStatusLine statusLine(Labelstat);
-  forms::RunMessagePump pump(handle_, Buttonok, run_);
-  extraction::RunSearch(settings, statusMessages, statusLine, shell_, pump);
-}
-
-void TForm1::CheckBox1Click() {
-  const BOOL numbering = IsChecked(CheckBox1) ? TRUE : FALSE;
-  ::EnableWindow(RadioButton1, numbering);
-  ::EnableWindow(RadioButton2, numbering);
-  ::EnableWindow(Edit5, numbering);
-}
-
-void TForm1::Image1Click() {
-  const std::string path = programDirectory_ + "Kolvane.exe";
-  if (!platform::IsExistingFile(path)) return;
-  shell_.Open(path);
+void TForm1::Edit1KeyPress(wchar_t& key) {
+  if (form::IsRefusedKey(static_cast<char32_t>(key))) key = L'\0';
 }
 
 void TForm1::Edit1KeyPress(char& key) {
-  static constexpr std::string_view kRefused = "\"%<>?|";
-  if (kRefused.find(key) != std::string_view::npos) key = '\0';
+  if (form::IsRefusedKey(static_cast<unsigned char>(key))) key = '\0';
+}
+
+std::string TForm1::Text(ControlId control) const {
+  return platform::Utf8FromWide(WindowText(Control(control)));
+}
+
+void TForm1::SetText(ControlId control, std::string_view utf8) {
+  ::SetWindowTextW(Control(control), ControlText(utf8).c_str());
+}
+
+bool TForm1::IsChecked(ControlId control) const {
+  return ::SendMessageW(Control(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::SetEnabled(ControlId control, bool enabled) {
+  ::EnableWindow(Control(control), enabled ? TRUE : FALSE);
+}
+
+std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding) const {
+  if (encoding == texts::TextEncoding::kUtf8 || bytes.empty()) return std::string(bytes);
+  const UINT codePage = CodePageOf(encoding);
+  const int size = static_cast<int>(bytes.size());
+  const int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return std::string(bytes);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
+  return platform::Utf8FromWide(wide);
+}
+
+void TForm1::RunWhileAlive(const Search& search) {
+  LabelStatusLine statusLine(Labelstat);
+  forms::RunMessagePump pump(handle_, Buttonok, run_);
+  search(statusLine, pump);
 }

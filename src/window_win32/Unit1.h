@@ -1,15 +1,23 @@
-// The main window on Windows: its controls with their places and starting values, and one
-// handler per user action. Search runs the extraction on the fields' current values, the
-// numbering switch enables its choices, the two path fields refuse characters no path typed by
-// hand should hold, and the picture starts the sibling tool kept beside the program.
+// The main window on Windows, a Unicode window of the Win32 controls: it draws the form's control
+// table and routes each user action to the form's handler (src/form), whose view it is. Texts
+// reach the controls as UTF-16, so that every translation shows right on every system code page;
+// the form and the run see them as UTF-8. Search runs the extraction on the fields' current
+// values, the numbering switch enables its choices, the two path fields refuse characters no path
+// typed by hand should hold and take a file dropped from Explorer, and the picture starts the
+// sibling tool kept beside the program.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "extraction/search_run.h"
+#include "form/control_table.h"
+#include "form/form.h"
+#include "form/form_view.h"
 #include "platform/desktop_shell.h"
 
 namespace forms {
@@ -17,9 +25,12 @@ class Hints;
 class RunMessagePump;
 }  // namespace forms
 
-inline constexpr char kApplicationTitle[] = "VoTamberlit 1.167B";
+using form::kApplicationTitle;
 
-class TForm1 final {
+class TForm1 final : private form::FormView {
+  // First, so that the members below can refer to what it holds.
+  form::Form form_;
+
  public:
   // `programDirectory` ends in its separator; "language.ini", "result.txt" and "Kolvane.exe" are
   // looked for there. The window is created, with its controls, and FormCreate has run.
@@ -29,7 +40,7 @@ class TForm1 final {
   TForm1& operator=(const TForm1&) = delete;
 
   HWND Handle() const { return handle_; }
-  const std::string& ProgramDirectory() const { return programDirectory_; }
+  const std::string& ProgramDirectory() const { return form_.ProgramDirectory(); }
 
   // The controls, in the order the window declares them; the window owns them.
   HWND Labelstat = nullptr;
@@ -51,29 +62,48 @@ class TForm1 final {
   HWND Image1 = nullptr;
 
   // Messages 1 to 4 of every run, and message 5, which translations carry but nothing shows.
-  extraction::StatusMessages statusMessages;
-  std::string message5;
+  extraction::StatusMessages& statusMessages = form_.statusMessages;
+  std::string& message5 = form_.message5;
 
-  void FormCreate();
-  void ButtonokClick();
-  void CheckBox1Click();
-  void Image1Click();
-  // Serves Edit1 and Edit2: a typed `key` replaced by the character 0 never enters the field.
+  void FormCreate() { form_.FormCreate(); }
+  void ButtonokClick() { form_.ButtonokClick(); }
+  void CheckBox1Click() { form_.CheckBox1Click(); }
+  void Image1Click() { form_.Image1Click(); }
+  // Serves Edit1 and Edit2: a typed `key` replaced by the character 0 never enters the field. The
+  // fields take UTF-16 units; a byte of ASCII is filtered the same.
+  void Edit1KeyPress(wchar_t& key);
   void Edit1KeyPress(char& key);
 
  private:
+  friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);
+
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Once the interface texts are known: fonts whose characters they are.
+  void FitFontsToTexts();
   void OnCommand(int id, int notification);
   LRESULT TextColour(HDC dc, HWND control);
   void DrawPicture(const DRAWITEMSTRUCT& item);
+  HWND Control(form::ControlId control) const {
+    return controls_[static_cast<std::size_t>(control)];
+  }
 
-  std::string programDirectory_;
-  platform::DesktopShell& shell_;
+  // The form's view: Labelstat as the status line, and a message pump between the run's steps.
+  void RunWhileAlive(const Search& search) override;
+  // The code pages as this system converts them, its own ANSI code page among them.
+  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // Texts go to and from the controls as UTF-16, "\n" as the CR LF of a static.
+  void SetText(form::ControlId control, std::string_view utf8) override;
+  std::string Text(form::ControlId control) const override;
+  void SetEnabled(form::ControlId control, bool enabled) override;
+  bool IsChecked(form::ControlId control) const override;
+
   HWND handle_ = nullptr;
+  std::array<HWND, form::kControlCount> controls_{};
   HFONT font_ = nullptr;
   HFONT buttonFont_ = nullptr;
+  HFONT hintFont_ = nullptr;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON picture_ = nullptr;

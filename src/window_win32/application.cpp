@@ -6,10 +6,8 @@
 #include <commctrl.h>
 // clang-format on
 
-#include <exception>
-#include <new>
-
-#include "extraction/io_error.h"
+#include "form/error_report.h"
+#include "platform/win32/wide_text.h"
 
 namespace forms {
 
@@ -36,33 +34,30 @@ int Application::Run() {
   ::ShowWindow(mainWindow_, SW_SHOWNORMAL);
   ::UpdateWindow(mainWindow_);
   MSG message{};
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (::IsDialogMessageA(mainWindow_, &message)) continue;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (::IsDialogMessageW(mainWindow_, &message)) continue;
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
   mainForm_.reset();
   return static_cast<int>(message.wParam);
 }
 
-void ShowException(HWND owner, const std::string& message) {
-  const std::string text = message + ".";
-  ::MessageBoxA(owner, text.c_str(), Application::Title().c_str(), MB_OK | MB_ICONERROR);
+namespace {
+
+void ShowErrorBox(HWND owner, const std::string& text) {
+  ::MessageBoxW(owner, platform::WideFromUtf8(text).c_str(),
+                platform::WideFromUtf8(Application::Title()).c_str(), MB_OK | MB_ICONERROR);
 }
 
+}  // namespace
+
+void ShowException(HWND owner, const std::string& message) { ShowErrorBox(owner, message + "."); }
+
 void ReportCurrentException(HWND owner) noexcept {
+  const std::string text = form::ErrorReportText();
   try {
-    try {
-      throw;
-    } catch (const extraction::IoError& error) {
-      ShowException(owner, error.what());
-    } catch (const std::bad_alloc&) {
-      ShowException(owner, "Out of memory");
-    } catch (const std::exception& error) {
-      ShowException(owner, error.what());
-    } catch (...) {
-      ShowException(owner, "Unknown error");
-    }
+    ShowErrorBox(owner, text);
   } catch (...) {
     // Even the box could not be shown; the program goes on without it.
   }

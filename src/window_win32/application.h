@@ -38,7 +38,7 @@ class Application {
 };
 
 // The default error report: a modal box owned by `owner`, with the error icon and one OK button,
-// titled with the application title, reading `message` followed by a full stop.
+// titled with the application title (UTF-8), reading `message` (UTF-8) followed by a full stop.
 void ShowException(HWND owner, const std::string& message);
 
 // The default error report for the exception being handled; call it only inside a catch block.

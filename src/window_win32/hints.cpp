@@ -8,34 +8,23 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
+
 namespace forms {
-
-namespace {
-
-std::wstring Utf16(std::string_view utf8) {
-  const int size = static_cast<int>(utf8.size());
-  std::wstring wide(
-      static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-      L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
-}
-
-}  // namespace
 
 Hints::Hints(HWND form, HFONT font)
     : form_(form),
       tooltip_(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr,
-                                 ::GetModuleHandleA(nullptr), nullptr)) {
+                                 ::GetModuleHandleW(nullptr), nullptr)) {
   ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // Long hints wrap instead of running off the screen.
   ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
 void Hints::Add(HWND control, std::string_view utf8Text) {
-  std::wstring text = Utf16(utf8Text);
+  std::wstring text = platform::WideFromUtf8(utf8Text);
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

@@ -1,21 +1,20 @@
-// The run's status line shown by a label: each text the run sets replaces the label's caption, as
-// bytes of the system code page and without "&" prefixes, since it is the user's own data.
+// The run's status line shown by a label: each text the run sets (UTF-8) replaces the label's
+// caption as UTF-16, without "&" prefixes, since it is the user's own data.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
 #include <string_view>
 
 #include "extraction/status_line.h"
+#include "platform/win32/wide_text.h"
 
 class LabelStatusLine final : public extraction::StatusLine {
  public:
   explicit LabelStatusLine(HWND label) : label_(label) {}
 
   void SetText(std::string_view text) override {
-    const std::string caption(text);
-    ::SetWindowTextA(label_, caption.c_str());
+    ::SetWindowTextW(label_, platform::WideFromUtf8(text).c_str());
   }
 
  private:

@@ -19,7 +19,7 @@ void DropQueuedInput() {
   for (const auto& [first, last] :
        {std::pair{WM_KEYFIRST, WM_KEYLAST}, std::pair{WM_MOUSEFIRST, WM_MOUSELAST}}) {
     MSG message{};
-    while (::PeekMessageA(&message, nullptr, first, last, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quit = true;
         exitCode = static_cast<int>(message.wParam);
@@ -39,7 +39,7 @@ RunMessagePump::RunMessagePump(HWND form, HWND searchButton, RunMessagePump*& sl
   // The keys then go to the window itself, where Escape is seen, rather than to no window at all.
   ::SetFocus(form_);
   ::EnableWindow(searchButton_, FALSE);
-  ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
 }
 
 RunMessagePump::~RunMessagePump() {
@@ -47,14 +47,14 @@ RunMessagePump::~RunMessagePump() {
   slot_ = nullptr;
   ::EnableWindow(searchButton_, TRUE);
   ::SetFocus(searchButton_);
-  ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-  if (closeRequested_) ::PostMessageA(form_, WM_CLOSE, 0, 0);
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  if (closeRequested_) ::PostMessageW(form_, WM_CLOSE, 0, 0);
 }
 
 bool RunMessagePump::KeepGoing() {
   MSG message{};
   while (!stopRequested_ && !closeRequested_ &&
-         ::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+         ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // The loop that waits for it must still see it.
       ::PostQuitMessage(static_cast<int>(message.wParam));
@@ -69,7 +69,7 @@ bool RunMessagePump::KeepGoing() {
     } else if (!IsClientMouseInput(message.message)) {
       // Painting, timers of the controls, and the frame's own buttons (so that the window can
       // still be closed, or moved out of the way).
-      ::DispatchMessageA(&message);
+      ::DispatchMessageW(&message);
     }
   }
   return !stopRequested_ && !closeRequested_;

@@ -145,21 +145,25 @@ TEST_F(DesktopShellTest, OpenHandsThePathToXdgOpenAsOneArgument) {
   // Found first, and the real tools the script uses are still found after it.
   ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
 
+  // A relative path goes as an absolute one: the opener reads "mailto:x" as an address.
+  const std::string here = fs::current_path().string() + "/";
   struct Case {
     const char* name;
-    const char* path;
-    const char* argument;
+    std::string path;
+    std::string argument;
   };
   const Case cases[] = {
       {"plain path", "/home/user/result.txt", "/home/user/result.txt"},
       {"spaces", "/home/user/my result file.txt", "/home/user/my result file.txt"},
-      {"quotes", "it's \"quoted\".txt", "it's \"quoted\".txt"},
+      {"quotes", "it's \"quoted\".txt", here + "it's \"quoted\".txt"},
       {"shell syntax", "a;b && $(touch made) `id` | c > d.txt",
-       "a;b && $(touch made) `id` | c > d.txt"},
-      {"line break", "two\nlines.txt", "two\nlines.txt"},
-      {"dash inside", "a-b.txt", "a-b.txt"},
-      {"leading dash, which would read as an option", "-n.txt", "./-n.txt"},
-      {"leading dashes before a folder", "--help/result.txt", "./--help/result.txt"},
+       here + "a;b && $(touch made) `id` | c > d.txt"},
+      {"line break", "two\nlines.txt", here + "two\nlines.txt"},
+      {"dash inside", "a-b.txt", here + "a-b.txt"},
+      {"leading dash, which would read as an option", "-n.txt", here + "-n.txt"},
+      {"leading dashes before a folder", "--help/result.txt", here + "--help/result.txt"},
+      {"named like a mail address", "mailto:x", here + "mailto:x"},
+      {"named like a web address", "https://a.b", here + "https://a.b"},
   };
   DesktopShell shell;
   for (const Case& c : cases) {
@@ -168,6 +172,36 @@ TEST_F(DesktopShellTest, OpenHandsThePathToXdgOpenAsOneArgument) {
     shell.Open(c.path);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Record()); })) << "xdg-open never ran";
     EXPECT_EQ(SplitAtNul(ReadFile(Record())), (std::vector<std::string>{"1", c.argument}));
+    ASSERT_TRUE(NoChildLeft());
+  }
+}
+
+TEST_F(DesktopShellTest, StartProgramRunsAProgramAndOpensAnythingElse) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directory(bin);
+  WriteRecordingScript(bin / "xdg-open", " opener");
+  ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+  const fs::path program = dir_ / "program";
+  WriteRecordingScript(program, " program");
+  const fs::path document = dir_ / "document";
+  std::ofstream(document) << "not a program\n";
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::vector<std::string> record;
+  };
+  const Case cases[] = {
+      {"a program, run directly with no arguments", program, {"0", "program"}},
+      {"a file that is no program, to the opener", document, {"1", document.string(), "opener"}},
+  };
+  DesktopShell shell;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Record());
+    shell.StartProgram(c.path.string());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Record()); })) << "nothing ran";
+    EXPECT_EQ(SplitAtNul(ReadFile(Record())), c.record);
     ASSERT_TRUE(NoChildLeft());
   }
 }

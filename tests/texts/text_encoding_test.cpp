@@ -46,9 +46,9 @@ TEST(TextEncodingTest, FileEncodingFollowsValidityThenLang) {
       {"UTF-8 with eng", "Vobtok=\xd0\x9f\xd0\xbe\xd0\xb8\xd1\x81\xd0\xba", "eng",
        TextEncoding::kUtf8},
       {"not UTF-8 with rus", "Vobtok=\xcf\xee\xe8\xf1\xea", "rus", TextEncoding::kWindows1251},
-      {"not UTF-8 with eng", "Vobtok=Suche \xfc", "eng", TextEncoding::kWindows1252},
+      {"not UTF-8 with eng", "Vobtok=Suche \xfc", "eng", TextEncoding::kSystemAnsi},
       {"not UTF-8, rus in capitals", "Vobtok=\xcf\xee\xe8\xf1\xea", "RUS",
-       TextEncoding::kWindows1252},
+       TextEncoding::kSystemAnsi},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +71,7 @@ TEST(TextEncodingTest, ToUtf8) {
       {"1251 undefined 0x98", "\x98", TextEncoding::kWindows1251, "\xc2\x98"},
       {"1252 Western", "Gr\xfc\xdf \x80 \x9c\xe9", TextEncoding::kWindows1252, "Grüß € œé"},
       {"1252 undefined 0x81", "\x81", TextEncoding::kWindows1252, "\xc2\x81"},
+      {"the system's code page read as 1252", "Gr\xfc\xdf", TextEncoding::kSystemAnsi, "Grüß"},
       {"ASCII unchanged", "Found: ", TextEncoding::kWindows1251, "Found: "},
       {"UTF-8 unchanged", "\xd0\x9f", TextEncoding::kUtf8, "\xd0\x9f"},
   };

@@ -23,12 +23,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -56,7 +58,8 @@ namespace {
 class RecordingShell final : public extraction::Shell {
  public:
   void Open(const std::string& path) override { opened.push_back(path); }
-  std::vector<std::string> opened;
+  void StartProgram(const std::string& path) override { started.push_back(path); }
+  std::vector<std::string> opened, started;
 };
 
 // What an error box showed; the watcher closes every box it sees so that no test waits on one.
@@ -234,6 +237,11 @@ class WindowTest final : public QObject {
   void LocalPathOfUriList_data();
   void LocalPathOfUriList();
   void LanguageIniInAWindowsCodePage();
+  void StatusLineShowsAWindowsCodePageLine_data();
+  void StatusLineShowsAWindowsCodePageLine();
+  void SmallFieldsAreNamedInTheInterfaceLanguage();
+  void WindowIsKeptOnTheScreen();
+  void ToolkitTextsFollowARussianLanguageIni();
   void AssistiveTechnologySeesTheWindow();
   void FailingRunShowsOneErrorBoxAndTheWindowGoesOn();
   void PictureDoesNothingWithoutTheSiblingTool();
@@ -256,6 +264,7 @@ void WindowTest::init() {
   folder_ = std::make_unique<QTemporaryDir>();
   QVERIFY(folder_->isValid());
   shell_.opened.clear();
+  shell_.started.clear();
 }
 
 void WindowTest::cleanup() {
@@ -633,10 +642,99 @@ void WindowTest::LanguageIniInAWindowsCodePage() {
   QCOMPARE(form.Labelstat->text(), QStringLiteral("Нет файла"));
 }
 
+void WindowTest::StatusLineShowsAWindowsCodePageLine_data() {
+  QTest::addColumn<QByteArray>("translation");
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("shown");
+  // "строка" in Windows-1251, and "Grüße" in Windows-1252.
+  QTest::newRow("Windows-1251 with rus")
+      << QByteArray("[language]\nlang=rus\nVores1=\"Найдено: \"\n")
+      << QByteArray("\xf1\xf2\xf0\xee\xea\xe0\r\n") << QStringLiteral("Найдено: строка");
+  QTest::newRow("Windows-1252 without a language")
+      << QByteArray() << QByteArray("Gr\xfc\xdf\x65\r\n") << QStringLiteral("Found: Grüße");
+  QTest::newRow("UTF-8 with rus") << QByteArray("[language]\nlang=rus\n")
+                                  << QByteArray("строка\r\n") << QStringLiteral("Found: строка");
+}
+
+void WindowTest::StatusLineShowsAWindowsCodePageLine() {
+  QFETCH(QByteArray, translation);
+  QFETCH(QByteArray, line);
+  QFETCH(QString, shown);
+  if (!translation.isEmpty()) WriteFile(Folder() + "language.ini", translation.toStdString());
+  FedPipe input(Folder() + "input.fifo");
+  TForm1& form = Form();
+  forms::SetTextBytes(*form.Edit1, input.Path());
+  forms::SetTextBytes(*form.Edit2, Folder() + "out.txt");
+  QString liveStatus;
+  EveryTurn duringTheSearch([&] {
+    if (liveStatus.isEmpty() && form.Labelstat->text() != QString() &&
+        form.Labelstat->text() != form.statusMessages.finished.c_str()) {
+      liveStatus = form.Labelstat->text();
+      input.Close();
+    }
+  });
+  input.Start(line.toStdString());
+  QTest::mouseClick(form.Buttonok, Qt::LeftButton);
+  input.Finish();
+  QCOMPARE(liveStatus, shown);
+}
+
+void WindowTest::SmallFieldsAreNamedInTheInterfaceLanguage() {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no "language.ini"
+    QString delimiter, marker;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, QStringLiteral("String for read:"), QStringLiteral("Number lines as:")},
+      {"Russian", "[language]\nlang=rus\nVolb3=Строка для чтения:\nVoChb1=Нумеровать как:\n",
+       QStringLiteral("Строка для чтения:"), QStringLiteral("Нумеровать как:")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Folder() + "language.ini");
+    if (c.file != nullptr) WriteFile(Folder() + "language.ini", c.file);
+    TForm1& form = Form();
+    QCOMPARE(form.Edit4->accessibleName(), c.delimiter);
+    QCOMPARE(form.Edit5->accessibleName(), c.marker);
+  }
+}
+
+void WindowTest::WindowIsKeptOnTheScreen() {
+  // Run at scale 1, where the designed place fits, and by window_on_a_small_screen at a scale
+  // that leaves the screen narrower than the window.
+  TForm1& form = Form();
+  const QRect room = form.screen()->availableGeometry();
+  const QRect frame = form.frameGeometry();
+  const QRect designed(QPoint(292, 121), frame.size());
+  if (room.contains(designed)) {
+    QCOMPARE(frame.topLeft(), designed.topLeft());
+    return;
+  }
+  const int left = frame.width() > room.width() ? room.left() : room.right() + 1 - frame.width();
+  const int top = frame.height() > room.height()
+                      ? room.top()
+                      : std::min(121, room.bottom() + 1 - frame.height());
+  QCOMPARE(frame.topLeft(), QPoint(std::max(room.left(), std::min(292, left)), top));
+  QVERIFY(frame.left() >= room.left() && frame.top() >= room.top());
+}
+
+void WindowTest::ToolkitTextsFollowARussianLanguageIni() {
+  // The fields' context menu; Qt's Russian keeps "OK" as it is.
+  const auto copy = [] { return QCoreApplication::translate("QLineEdit", "&Copy"); };
+  WriteFile(Folder() + "language.ini", "[language]\nlang=rus\n");
+  Form();
+  if (copy() == QStringLiteral("&Copy")) {
+    QSKIP("Qt's Russian translation (qt6-translations-l10n) is not installed");
+  }
+  QCOMPARE(copy(), QStringLiteral("&Копировать"));
+  // Another start without the file speaks English again.
+  std::filesystem::remove(Folder() + "language.ini");
+  Form();
+  QCOMPARE(copy(), QStringLiteral("&Copy"));
+}
+
 void WindowTest::AssistiveTechnologySeesTheWindow() {
-  const std::string started = Folder() + "started";
-  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\necho pressed > '" + started + "'\n");
-  std::filesystem::permissions(Folder() + "Kolvane.exe", std::filesystem::perms::owner_all);
+  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\n");
   TForm1& form = Form();
 
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
@@ -658,7 +756,7 @@ void WindowTest::AssistiveTechnologySeesTheWindow() {
   QVERIFY(actions != nullptr);
   QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
-  QTRY_COMPARE_WITH_TIMEOUT(ReadFile(started), std::string("pressed\n"), 10000);
+  QTRY_COMPARE(shell_.started, std::vector<std::string>{Folder() + "Kolvane.exe"});
 }
 
 void WindowTest::FailingRunShowsOneErrorBoxAndTheWindowGoesOn() {
@@ -691,17 +789,16 @@ void WindowTest::PictureDoesNothingWithoutTheSiblingTool() {
   QTest::mouseClick(form.Image1, Qt::LeftButton);
   QVERIFY(watcher.shown.empty());
   QVERIFY(shell_.opened.empty());
+  QVERIFY(shell_.started.empty());
   QCOMPARE(form.Labelstat->text(), QString());
 }
 
 void WindowTest::PictureStartsTheSiblingTool() {
-  const std::string started = Folder() + "started";
-  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\necho \"$#\" > '" + started + "'\n");
-  std::filesystem::permissions(Folder() + "Kolvane.exe", std::filesystem::perms::owner_all);
+  // How the shell starts it, a program or not, is the platform's (desktop_shell_test).
+  WriteFile(Folder() + "Kolvane.exe", "#!/bin/sh\n");
   TForm1& form = Form();
   QTest::mouseClick(form.Image1, Qt::LeftButton);
-  // The tool runs on its own; the window does not wait for it, so neither can this test.
-  QTRY_COMPARE_WITH_TIMEOUT(ReadFile(started), std::string("0\n"), 10000);
+  QCOMPARE(shell_.started, std::vector<std::string>{Folder() + "Kolvane.exe"});
   QVERIFY(shell_.opened.empty());
 }
 

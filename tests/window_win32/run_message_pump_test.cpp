@@ -36,10 +36,10 @@ class RunMessagePumpTest : public ::testing::Test {
     ::RegisterClassA(&recorder);
     form_ = ::CreateWindowExA(0, kRecorderClass, "form", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               recorder.hInstance, nullptr);
+    ASSERT_NE(form_, nullptr) << "error " << ::GetLastError();
     button_ = ::CreateWindowExA(0, kRecorderClass, "Search", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 recorder.hInstance, nullptr);
-    ASSERT_NE(form_, nullptr);
-    ASSERT_NE(button_, nullptr);
+    ASSERT_NE(button_, nullptr) << "error " << ::GetLastError();
     DrainQueue();
     Received().clear();
   }

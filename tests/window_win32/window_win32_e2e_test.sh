@@ -9,42 +9,9 @@ set -euo pipefail
 exe=$1
 probe=$2
 prefix=$3
-scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
 
-for tool in Xvfb xdotool openbox wine wineserver; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-
-# An X server of our own, on whichever display is free.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-
-# Everything of wine, its server included, starts with this display and none of ctest's pipes.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$scripts/wine-prefix.sh" "$prefix" >"$work/prefix.log" 2>&1 || fail "no wine prefix"
+# shellcheck source=e2e_support.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_support.sh"
 
 program="$work/program"
 mkdir -p "$program"
@@ -56,23 +23,7 @@ setsid wine "$program/votamberlit.exe" >"$work/program.log" 2>&1 </dev/null &
 pids+=($!)
 program_pid=$!
 
-main_title='VoKolvane/VoTamberlit 1.167B'
 box_title='VoTamberlit 1.167B'
-
-# The window's controls as the probe lists them.
-probe() {
-  wine "$probe" "$1" 2>/dev/null | tr -d '\r' >"$work/probe.txt" || true
-  grep -q '^probe done$' "$work/probe.txt" || fail "the window probe did not run"
-  grep -v '^probe done$' "$work/probe.txt"
-}
-field() { probe "$main_title" | sed -n "s/^$1 [^ ]* [^ ]* [^ ]* [^ ]* //p"; }
-wait_for() {
-  for _ in $(seq 150); do
-    if eval "$1"; then return 0; fi
-    sleep 0.2
-  done
-  fail "timed out waiting for: $1"
-}
 
 wait_for 'xdotool search --name "^VoKolvane/VoTamberlit 1\.167B$" >/dev/null'
 window=$(xdotool search --name '^VoKolvane/VoTamberlit 1\.167B$' | head -n 1)
@@ -173,4 +124,39 @@ echo "closing"
 xdotool windowactivate --sync "$window" key alt+F4
 for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window closed"
+
+# The window started beside a language.ini, in each encoding a translator may save it in: its
+# captions read back in UTF-8 whatever this system's code page.
+source_dir=$(cd "$scripts/.." && pwd)
+translation="$source_dir/translations/ru/language.ini"
+language_row() {
+  local name=$1 expected_button=$2 expected_label2=$3
+  echo "language.ini: $name"
+  local folder="$work/$name"
+  mkdir -p "$folder"
+  cp "$exe" "$folder/votamberlit.exe"
+  cp "$work/language-$name.ini" "$folder/language.ini"
+  setsid wine "$folder/votamberlit.exe" >"$work/program-$name.log" 2>&1 </dev/null &
+  local pid=$!
+  pids+=("$pid")
+  wait_for '[ -n "$(field 105)" ]'
+  probe "$main_title" >"$work/$name.txt"
+  grep -qxF "104 Button 207,123 85x17 enabled $expected_button" "$work/$name.txt" ||
+    fail "$name: Search reads $(grep '^104 ' "$work/$name.txt")"
+  grep -qxF "102 Static 0,32 292x13 enabled $expected_label2" "$work/$name.txt" ||
+    fail "$name: Label2 reads $(grep '^102 ' "$work/$name.txt")"
+  local started
+  started=$(xdotool search --name '^VoKolvane/VoTamberlit 1\.167B$' | head -n 1)
+  xdotool windowactivate --sync "$started" key alt+F4
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && fail "$name: the program did not end when its window closed"
+  return 0
+}
+# As the zip ships it: Windows-1251.
+iconv -f UTF-8 -t CP1251 "$translation" >"$work/language-windows-1251.ini"
+cp "$translation" "$work/language-utf-8.ini"
+printf '[language]\r\nVobtok=F\xfcr\r\nVolb2=Stra\xdfe:\r\n' >"$work/language-windows-1252.ini"
+language_row windows-1251 'Поиск' 'Сохранить в:'
+language_row utf-8 'Поиск' 'Сохранить в:'
+language_row windows-1252 'Für' 'Straße:'
 echo "window e2e: all checks passed"

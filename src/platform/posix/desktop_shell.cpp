@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,9 +49,20 @@ void SpawnDetached(std::vector<std::string> arguments) {
 }  // namespace
 
 void DesktopShell::Open(const std::string& path) {
-  // "--" is not understood by xdg-open, so a name starting with '-' is made relative-explicit.
-  std::string argument = (!path.empty() && path.front() == '-') ? "./" + path : path;
-  SpawnDetached({"xdg-open", argument});
+  // The opener takes anything with a scheme for an address; an absolute path has none, and
+  // starting with '/' it is read as no option either ("--" is not understood by xdg-open).
+  std::error_code error;
+  std::string absolute = std::filesystem::absolute(path, error).string();
+  if (error || absolute.empty()) return;
+  SpawnDetached({"xdg-open", absolute});
+}
+
+void DesktopShell::StartProgram(const std::string& path) {
+  if (IsExecutableFile(path)) {
+    platform::StartProgram(path);
+  } else {
+    Open(path);
+  }
 }
 
 bool IsExecutableFile(const std::string& path) {

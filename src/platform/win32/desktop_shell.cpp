@@ -6,24 +6,54 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
 namespace platform {
 
-void DesktopShell::Open(const std::string& path) {
-  // What the shell answers is not examined: opening is a request, and its failures are the shell's
-  // to show.
-  ::ShellExecuteA(reinterpret_cast<HWND>(owner_), "open", path.c_str(), nullptr, nullptr,
+namespace {
+
+// `path` made absolute as the system makes it, so that the shell sees a file and never an address
+// or a protocol; empty when it cannot be.
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = WideFromUtf8(path);
+  if (wide.empty()) return {};
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// What the shell answers is not examined: opening is a request, and its failures are the shell's
+// to show.
+void OpenWithShell(std::uintptr_t owner, const std::string& path) {
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return;
+  ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", full.c_str(), nullptr, nullptr,
                   SW_SHOWNORMAL);
 }
 
+}  // namespace
+
+void DesktopShell::Open(const std::string& path) { OpenWithShell(owner_, path); }
+
+void DesktopShell::StartProgram(const std::string& path) { OpenWithShell(owner_, path); }
+
 bool IsExecutableFile(const std::string& path) {
   // Windows has no execute permission to ask about: whether a file runs is the shell's decision.
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void StartProgram(const std::string& path) {
-  ::ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void StartProgram(const std::string& path) { OpenWithShell(0, path); }
 
 }  // namespace platform

@@ -1,0 +1,59 @@
+// The main window's behaviour, written once for every front end: one handler per user action,
+// named as the window's events are, over the small view interface of form_view.h. FormCreate loads
+// the interface texts and fills both path fields with the program directory's "result.txt";
+// Search runs the extraction on the fields' current values, one run at a time; the numbering
+// switch enables its choices; the picture starts the sibling tool beside the program.
+#pragma once
+
+#include <string>
+
+#include "extraction/search_run.h"
+#include "form/form_view.h"
+#include "ports/shell.h"
+#include "texts/text_encoding.h"
+
+namespace form {
+
+struct LoadedTexts {
+  std::string lang;
+  // The code page of a status text that is not UTF-8: the one `lang` names, else the system's.
+  texts::TextEncoding statusFallback = texts::TextEncoding::kSystemAnsi;
+};
+
+// What "language.ini" in `programDirectory` gives the window: the credit caption and the seven
+// captions go onto `view` at once, messages 1 to 4 into `messages` and message 5 into `message5`,
+// all as UTF-8.
+LoadedTexts LoadInterfaceTexts(FormView& view, const std::string& programDirectory,
+                               extraction::StatusMessages& messages, std::string& message5);
+
+class Form {
+ public:
+  // `programDirectory` ends in its separator; "language.ini", "result.txt" and "Kolvane.exe" are
+  // looked for there. `shell` shows the result file and starts the sibling tool.
+  Form(FormView& view, std::string programDirectory, ports::Shell& shell);
+
+  const std::string& ProgramDirectory() const { return programDirectory_; }
+  // The `lang` of "language.ini" once FormCreate has run.
+  const std::string& Lang() const { return loaded_.lang; }
+
+  // Messages 1 to 4 of every run, and message 5, which translations carry but nothing shows.
+  extraction::StatusMessages statusMessages;
+  std::string message5;
+
+  void FormCreate();
+  // Runs the search; a press while a run is on (from the event loop the run keeps turning, as
+  // assistive technology can) does nothing.
+  void ButtonokClick();
+  void CheckBox1Click();
+  // Starts "Kolvane.exe" from the program directory; nothing at all when there is none.
+  void Image1Click();
+
+ private:
+  FormView& view_;
+  std::string programDirectory_;
+  ports::Shell& shell_;
+  LoadedTexts loaded_;
+  bool searching_ = false;
+};
+
+}  // namespace form
