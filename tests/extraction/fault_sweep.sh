@@ -44,12 +44,8 @@ expect_unchanged() {
 # one MODE SYSCALL ERROR WHEN FILTER: one injected run; prints its verdict and what it saw.
 one() {
   local mode=$1 syscall=$2 error=$3 when=$4 filter=$5
-  local dir
-  dir=$(mktemp -d "$work/run-XXXXXX")
-  mkdir "$dir/tmp"
-  local result names
-  result=$(setup "$mode" "$dir")
-  names=$(names_in "$dir")
+  local dir result names
+  start_run "$mode"
   local filter_args=()
   [[ $filter == input ]] && filter_args=(-P "$dir/in.txt")
   local rewrite=${mode%%-*}

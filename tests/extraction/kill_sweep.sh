@@ -52,12 +52,8 @@ settled() {
 # one MODE SYSCALL WHEN: one run killed at call WHEN of SYSCALL, then the next run.
 one() {
   local mode=$1 syscall=$2 when=$3
-  local dir
-  dir=$(mktemp -d "$work/run-XXXXXX")
-  mkdir "$dir/tmp"
-  local result names
-  result=$(setup "$mode" "$dir")
-  names=$(names_in "$dir")
+  local dir result names
+  start_run "$mode"
   # In a subshell of its own, so that the shell's notice of the kill stays out of the report.
   (TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$syscall" \
     -e inject="$syscall:signal=KILL:when=$when" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" \

@@ -58,6 +58,16 @@ names_in() {
   ls -A "$1" | LC_ALL=C sort
 }
 
+# start_run MODE: a new folder for one run of MODE, with a temporary folder of its own and the
+# files of MODE; sets the caller's `dir`, `result` (the result path) and `names` (what the folder
+# holds before the run).
+start_run() {
+  dir=$(mktemp -d "$work/run-XXXXXX")
+  mkdir "$dir/tmp"
+  result=$(setup "$1" "$dir")
+  names=$(names_in "$dir")
+}
+
 # trace_clean_run MODE DIR SYSCALLS...: a run of MODE that nothing disturbs, in DIR (made here,
 # with its own temporary folder), its calls of SYSCALLS traced to DIR/trace.
 trace_clean_run() {
@@ -99,5 +109,5 @@ list_broken() {
   ! grep -q '^BROKEN' "$1"
 }
 
-export -f setup second_names_agree names_in
+export -f setup second_names_agree names_in start_run
 export work probe
