@@ -9,49 +9,14 @@
 # cannot trace here (a test runner shows that as skipped).
 set -uo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 RUN_SEARCH_PROBE [JOBS]" >&2
-  exit 2
-fi
-probe=$1
-jobs=${2:-4}
 syscalls=(read pread64 write close fsync rename openat sync_file_range ftruncate linkat unlink flock)
 errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
-# rewrite|append, the result another file or the input itself, and how the result is kept.
+# The modes of sweep_common.sh's setup.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other
   append-self rewrite-new append-new)
 
-command -v strace >/dev/null || {
-  echo "strace is not installed"
-  exit 77
-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/fault-sweep-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-strace -f -o /dev/null true 2>/dev/null || {
-  echo "strace cannot trace in this environment"
-  exit 77
-}
-
-# Four blocks of the run's size, so that every stage makes several calls; LF line ends, so that
-# the default template's cut is the same lines ending in CR LF.
-awk 'BEGIN { for (i = 0; i < 150000; i++) printf "C:\\data\\file%07d.txt\n", i }' >"$work/seed"
-sed 's/$/\r/' "$work/seed" >"$work/cut"
-printf 'earlier result\r\n' >"$work/old"
-
-# setup MODE DIR: the files of MODE in DIR; prints the result path.
-setup() {
-  local mode=$1 dir=$2
-  cp "$work/seed" "$dir/in.txt"
-  [[ $mode == *-new ]] || cp "$work/old" "$dir/out.txt"
-  case $mode in
-    *-other-inplace) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
-    *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
-  esac
-  case $mode in
-    *-self*) echo "$dir/in.txt" ;;
-    *) echo "$dir/out.txt" ;;
-  esac
-}
+sweep=fault-sweep
+source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
 
 # expect_success MODE DIR: whether the files hold what a complete run makes of them.
 expect_success() {
@@ -76,21 +41,11 @@ expect_unchanged() {
   fi
 }
 
-second_names_agree() {
-  local dir=$1
-  [[ ! -e $dir/out-second-name.txt ]] || cmp -s "$dir/out.txt" "$dir/out-second-name.txt" || return 1
-  [[ ! -e $dir/in-second-name.txt ]] || cmp -s "$dir/in.txt" "$dir/in-second-name.txt"
-}
-
 # one MODE SYSCALL ERROR WHEN FILTER: one injected run; prints its verdict and what it saw.
 one() {
   local mode=$1 syscall=$2 error=$3 when=$4 filter=$5
-  local dir
-  dir=$(mktemp -d "$work/run-XXXXXX")
-  mkdir "$dir/tmp"
-  local result names
-  result=$(setup "$mode" "$dir")
-  names=$(ls -A "$dir" | LC_ALL=C sort)
+  local dir result names
+  start_run "$mode"
   local filter_args=()
   [[ $filter == input ]] && filter_args=(-P "$dir/in.txt")
   local rewrite=${mode%%-*}
@@ -129,40 +84,31 @@ one() {
   echo "$verdict|$injected|$what"
   rm -rf "$dir"
 }
-export -f one setup expect_success expect_unchanged second_names_agree
-export work probe
+export -f one expect_success expect_unchanged
 
 # The calls a clean run makes, counted per thread, as strace counts for its injections: the main
 # thread's calls after the probe says it started, and the workers' reads of the input.
-plan=$work/plan
-: >"$plan"
-for mode in "${modes[@]}"; do
-  dir=$work/count-$mode
-  mkdir -p "$dir/tmp"
-  result=$(setup "$mode" "$dir")
-  TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$(
-    IFS=,
-    echo "${syscalls[*]}"
-  )" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >/dev/null 2>&1
-  main=$(awk 'NR == 1 { print $1 }' "$dir/trace")
+plan_mode() {
+  local mode=$1 trace=$2 main syscall before total workers n error
+  main=$(awk 'NR == 1 { print $1 }' "$trace")
   for syscall in "${syscalls[@]}"; do
     read -r before total < <(awk -v main="$main" -v s="$syscall" '
       $1 == main && /write\(1, "started/ { started = 1 }
       $1 == main && index($2, s "(") == 1 { if (started) after++; else before++ }
-      END { print before + 0, before + after }' "$dir/trace")
+      END { print before + 0, before + after }' "$trace")
     for ((n = before + 1; n <= total; n++)); do
-      for error in "${errors[@]}"; do echo "$mode $syscall $error $n all" >>"$plan"; done
+      for error in "${errors[@]}"; do echo "$mode $syscall $error $n all"; done
     done
   done
-  workers=$(awk -v main="$main" '$1 != main && /pread64\(/ { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$dir/trace")
+  workers=$(awk -v main="$main" '$1 != main && /pread64\(/ { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$trace")
   for ((n = 1; n <= workers + 1; n++)); do
-    for error in "${errors[@]}"; do echo "$mode pread64 $error $n input" >>"$plan"; done
+    for error in "${errors[@]}"; do echo "$mode pread64 $error $n input"; done
   done
-  rm -rf "$dir"
-done
+}
+make_plan plan_mode
 
 results=${FAULT_SWEEP_RESULTS:-$work/results}
-xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ <"$plan" >"$results"
+run_plan "$results"
 
 total=$(wc -l <"$results")
 injected=$(awk -F'|' '$2 > 0' "$results" | wc -l)
@@ -171,5 +117,4 @@ echo "fault sweep: $total runs, $injected with a call made to fail:" \
   "$(grep -c '^succeeded' "$results") succeeded (an error retried or not reported)," \
   "$(grep -c '^failed-cleanly' "$results") failed leaving every file as it was," \
   "$(grep -c '^start-up' "$results") hit the probe's start-up, $broken broke the rule"
-grep '^BROKEN' "$results" | sed 's/^/  /'
-[[ $broken -eq 0 ]]
+list_broken "$results"

@@ -9,53 +9,17 @@
 # strace cannot trace here (a test runner shows that as skipped).
 set -uo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 RUN_SEARCH_PROBE [JOBS]" >&2
-  exit 2
-fi
-probe=$1
-jobs=${2:-4}
 syscalls=(openat write pwrite64 fsync ftruncate linkat rename unlink flock close)
-# What the run does to which file: rewrite|append, another file, the input itself, with a second
-# name (so that it is rewritten in place; "-next-by-second": the next run names the result by its
-# second name), or a result not there yet.
+# The modes of sweep_common.sh's setup; "-next-by-second": the next run names the result by its
+# second name.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-other-inplace-next-by-second
   rewrite-self-inplace append-other append-self append-self-inplace rewrite-new append-new)
 
-command -v strace >/dev/null || {
-  echo "strace is not installed"
-  exit 77
-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/kill-sweep-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-strace -f -o /dev/null true 2>/dev/null || {
-  echo "strace cannot trace in this environment"
-  exit 77
-}
-
-# Large enough for several writes of each kind; LF line ends, so that the default template's cut
-# is the same lines ending in CR LF.
-awk 'BEGIN { for (i = 0; i < 150000; i++) printf "C:\\data\\file%07d.txt\n", i }' >"$work/seed"
-sed 's/$/\r/' "$work/seed" >"$work/cut"
+sweep=kill-sweep
+source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
 cat "$work/seed" "$work/cut" >"$work/seed+cut"
-printf 'earlier result\r\n' >"$work/old"
 cat "$work/old" "$work/cut" >"$work/old+cut"
 : >"$work/empty"
-
-# setup MODE DIR: the files of MODE in DIR; prints the result path.
-setup() {
-  local mode=$1 dir=$2
-  cp "$work/seed" "$dir/in.txt"
-  [[ $mode == *-new ]] || cp "$work/old" "$dir/out.txt"
-  case $mode in
-    *-other-inplace*) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
-    *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
-  esac
-  case $mode in
-    *-self*) echo "$dir/in.txt" ;;
-    *) echo "$dir/out.txt" ;;
-  esac
-}
 
 # holds FILE ONE-OF...: whether FILE has the bytes of one of the given files ("absent": no file).
 holds() {
@@ -82,19 +46,14 @@ settled() {
     # Where the killed run left no result, the next run makes its own, empty one.
     *-new) holds "$dir/in.txt" seed && holds "$dir/out.txt" empty cut ;;
   esac || return 1
-  [[ ! -e $dir/out-second-name.txt ]] || cmp -s "$dir/out.txt" "$dir/out-second-name.txt" || return 1
-  [[ ! -e $dir/in-second-name.txt ]] || cmp -s "$dir/in.txt" "$dir/in-second-name.txt"
+  second_names_agree "$dir"
 }
 
 # one MODE SYSCALL WHEN: one run killed at call WHEN of SYSCALL, then the next run.
 one() {
   local mode=$1 syscall=$2 when=$3
-  local dir
-  dir=$(mktemp -d "$work/run-XXXXXX")
-  mkdir "$dir/tmp"
-  local result names
-  result=$(setup "$mode" "$dir")
-  names=$(ls -A "$dir" | LC_ALL=C sort)
+  local dir result names
+  start_run "$mode"
   # In a subshell of its own, so that the shell's notice of the kill stays out of the report.
   (TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$syscall" \
     -e inject="$syscall:signal=KILL:when=$when" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" \
@@ -127,34 +86,24 @@ one() {
   echo "$verdict|$mode $syscall when=$when"
   rm -rf "$dir"
 }
-export -f one setup holds settled
-export work probe
+export -f one holds settled
 
 # The calls a run makes, per mode and system call, in the thread that makes the most of them.
-plan=$work/plan
-: >"$plan"
-for mode in "${modes[@]}"; do
-  dir=$work/count-$mode
-  mkdir -p "$dir/tmp"
-  result=$(setup "$mode" "$dir")
-  TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$(
-    IFS=,
-    echo "${syscalls[*]}"
-  )" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >/dev/null 2>&1
+plan_mode() {
+  local mode=$1 trace=$2 syscall most n
   for syscall in "${syscalls[@]}"; do
-    most=$(awk -v s="$syscall" 'index($2, s "(") == 1 { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$dir/trace")
-    for ((n = 1; n <= most; n++)); do echo "$mode $syscall $n" >>"$plan"; done
+    most=$(awk -v s="$syscall" 'index($2, s "(") == 1 { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$trace")
+    for ((n = 1; n <= most; n++)); do echo "$mode $syscall $n"; done
   done
-  rm -rf "$dir"
-done
+}
+make_plan plan_mode
 
 results=${KILL_SWEEP_RESULTS:-$work/results}
-xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ <"$plan" >"$results" 2>/dev/null
+run_plan "$results" 2>/dev/null
 
 total=$(wc -l <"$results")
 broken=$(grep -c '^BROKEN' "$results")
 echo "kill sweep: $total runs," \
   "$(grep -c '^killed-and-recovered' "$results") killed and then found whole by the next run," \
   "$(grep -c '^not-reached' "$results") ended before the kill, $broken broke the rule"
-grep '^BROKEN' "$results" | sed 's/^/  /'
-[[ $broken -eq 0 ]]
+list_broken "$results"

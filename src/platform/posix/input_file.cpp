@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/errno_codes.h"
+#include "platform/posix/descriptor_reads.h"
 #include "platform/posix/interrupted_calls.h"
 
 namespace platform {
@@ -21,14 +22,6 @@ constexpr int kPipeWriterWaitMs = 40;
 // How long a read of a pipe waits in poll before it reads again, which also finds a writer gone
 // that poll did not tell of.
 constexpr std::chrono::milliseconds kPipeReadSlice{100};
-
-// The next bytes, 0 at the end, or nothing when a pipe has a writer but no bytes yet.
-std::optional<std::size_t> ReadNow(int fd, char* buffer, std::size_t size) {
-  ssize_t got = RetryInterrupted([&] { return ::read(fd, buffer, size); });
-  if (got >= 0) return static_cast<std::size_t>(got);
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-  throw IoErrorFromErrno(errno);
-}
 
 }  // namespace
 
@@ -69,14 +62,12 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
 }
 
 std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size_t size) {
-  ssize_t got =
-      RetryInterrupted([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
-  if (got < 0) throw IoErrorFromErrno(errno);
-  return static_cast<std::size_t>(got);
+  return ReadAtOffset(fd_, offset, buffer, size);
 }
 
 std::optional<std::size_t> InputFile::ReadWithin(char* buffer, std::size_t size,
                                                  std::chrono::milliseconds limit) {
+  // A pipe's next bytes, or nothing when it has a writer but no bytes yet.
   if (std::optional<std::size_t> got = ReadNow(fd_, buffer, size)) return got;
   // Whatever poll says, the read after it tells: poll is never woken by a pipe that has had no
   // writer since it was opened, which reads as its end, and may wake with nothing to read.
@@ -92,12 +83,7 @@ std::optional<unsigned long long> InputFile::Length() const {
   return static_cast<unsigned long long>(info.st_size);
 }
 
-FileIdentity InputFile::Identity() const {
-  struct stat info {};
-  ::fstat(fd_, &info);
-  return {static_cast<unsigned long long>(info.st_dev),
-          static_cast<unsigned long long>(info.st_ino)};
-}
+FileIdentity InputFile::Identity() const { return IdentityOf(fd_); }
 
 void InputFile::Close() noexcept {
   // A file that was only read has nothing a failing close could lose: every byte the run used has

@@ -24,6 +24,7 @@
 
 #include "platform/errno_codes.h"
 #include "platform/posix/interrupted_calls.h"
+#include "platform/posix/unnamed_scratch.h"
 
 namespace platform {
 
@@ -184,19 +185,6 @@ int OpenUnnamed(const std::string& folder, mode_t mode) {
   return fd;
 }
 
-// A file with no name in `folder`, gone as soon as it is closed, so that it can never be left over.
-int OpenScratchIn(const std::string& folder) {
-  int fd = OpenUnnamed(folder + "/", 0600);
-  if (fd >= 0 || errno != EOPNOTSUPP) return fd;
-  std::string name = folder + "/.votamberlit-XXXXXX";
-  fd = RetryInterrupted([&] {
-    name.replace(name.size() - 6, 6, "XXXXXX");
-    return ::mkostemp(name.data(), O_CLOEXEC);
-  });
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
 int Unlink(const std::string& path) {
   return RetryInterrupted([&] { return ::unlink(path.c_str()); });
 }
@@ -320,8 +308,7 @@ class PosixResultFileOps final : public ResultFileOps {
   }
 
   FileHandle OpenScratch() override {
-    const char* folder = ::getenv("TMPDIR");
-    const int fd = OpenScratchIn(folder != nullptr && folder[0] == '/' ? folder : "/tmp");
+    const int fd = OpenUnnamedScratch();
     if (fd < 0) throw IoErrorFromErrno(errno, PathUse::kCreating);
     return fd;
   }

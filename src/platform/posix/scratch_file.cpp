@@ -9,32 +9,30 @@
 
 #include "platform/errno_codes.h"
 #include "platform/posix/interrupted_calls.h"
+#include "platform/posix/unnamed_scratch.h"
 
 namespace platform {
 
-namespace {
-
-std::string TemporaryFolder() {
-  const char* folder = ::getenv("TMPDIR");
-  return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
-}
-
-}  // namespace
-
-ScratchFile::ScratchFile() {
-  const std::string folder = TemporaryFolder();
-  fd_ = RetryInterrupted(
+int OpenUnnamedScratch() {
+  const char* given = ::getenv("TMPDIR");
+  const std::string folder = given != nullptr && given[0] == '/' ? given : "/tmp";
+  int fd = RetryInterrupted(
       [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
-  if (fd_ >= 0) return;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw IoErrorFromErrno(errno);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
   // File systems without unnamed files: a named one, unlinked at once.
   std::string name;
-  fd_ = RetryInterrupted([&] {
+  fd = RetryInterrupted([&] {
     name = folder + "/.votamberlit-scratch-XXXXXX";
     return ::mkostemp(name.data(), O_CLOEXEC);
   });
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+ScratchFile::ScratchFile() {
+  fd_ = OpenUnnamedScratch();
   if (fd_ < 0) throw IoErrorFromErrno(errno);
-  ::unlink(name.c_str());
 }
 
 ScratchFile::~ScratchFile() { ::close(fd_); }

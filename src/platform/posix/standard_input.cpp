@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/errno_codes.h"
+#include "platform/posix/descriptor_reads.h"
 #include "platform/posix/interrupted_calls.h"
 
 namespace platform {
@@ -15,21 +16,6 @@ namespace platform {
 namespace {
 
 constexpr int kInput = STDIN_FILENO;
-
-std::size_t PositionedRead(unsigned long long at, char* buffer, std::size_t size) {
-  ssize_t got =
-      RetryInterrupted([&] { return ::pread(kInput, buffer, size, static_cast<off_t>(at)); });
-  if (got < 0) throw IoErrorFromErrno(errno);
-  return static_cast<std::size_t>(got);
-}
-
-// The next bytes, 0 at the end, or nothing when an input someone made non-blocking has none yet.
-std::optional<std::size_t> ReadNow(char* buffer, std::size_t size) {
-  ssize_t got = RetryInterrupted([&] { return ::read(kInput, buffer, size); });
-  if (got >= 0) return static_cast<std::size_t>(got);
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-  throw IoErrorFromErrno(errno);
-}
 
 }  // namespace
 
@@ -48,19 +34,20 @@ StandardInput::StandardInput(Tag) {
 std::size_t StandardInput::Read(char* buffer, std::size_t size) {
   if (length_) {
     // Positioned, so that the file's own position, which others may share, moves only at Close.
-    const std::size_t got = PositionedRead(start_ + position_, buffer, size);
+    const std::size_t got = ReadAtOffset(kInput, start_ + position_, buffer, size);
     position_ += got;
     return got;
   }
   for (;;) {
-    if (std::optional<std::size_t> got = ReadNow(buffer, size)) return *got;
+    // Nothing only when an input someone made non-blocking has no bytes yet.
+    if (std::optional<std::size_t> got = ReadNow(kInput, buffer, size)) return *got;
     pollfd waitFor{kInput, POLLIN, 0};
     RetryInterrupted([&] { return ::poll(&waitFor, 1, -1); });
   }
 }
 
 std::size_t StandardInput::ReadAt(unsigned long long offset, char* buffer, std::size_t size) {
-  return PositionedRead(start_ + offset, buffer, size);
+  return ReadAtOffset(kInput, start_ + offset, buffer, size);
 }
 
 std::optional<std::size_t> StandardInput::ReadWithin(char* buffer, std::size_t size,
@@ -70,17 +57,12 @@ std::optional<std::size_t> StandardInput::ReadWithin(char* buffer, std::size_t s
   const int timeout = static_cast<int>(limit.count());
   if (RetryInterrupted([&] { return ::poll(&waitFor, 1, timeout); }) == 0) return std::nullopt;
   // Ready to read, its end or an error: either way the read tells, and does not wait.
-  return ReadNow(buffer, size);
+  return ReadNow(kInput, buffer, size);
 }
 
 std::optional<unsigned long long> StandardInput::Length() const { return length_; }
 
-FileIdentity StandardInput::Identity() const {
-  struct stat info {};
-  ::fstat(kInput, &info);
-  return {static_cast<unsigned long long>(info.st_dev),
-          static_cast<unsigned long long>(info.st_ino)};
-}
+FileIdentity StandardInput::Identity() const { return IdentityOf(kInput); }
 
 void StandardInput::Close() noexcept {
   if (length_) ::lseek(kInput, static_cast<off_t>(start_ + *length_), SEEK_SET);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/system_error_codes.h"
+#include "platform/win32/unnamed_scratch.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -193,24 +194,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     return Of(reader);
   }
 
-  // A file in the system's temporary folder that goes away when it is closed.
-  FileHandle OpenScratch() override {
-    wchar_t folder[MAX_PATH + 1] = {};
-    wchar_t name[MAX_PATH + 1] = {};
-    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
-        ::GetTempFileNameW(folder, L"vot", 0, name) == 0) {
-      throw LastSystemError();
-    }
-    HANDLE file =
-        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      ::DeleteFileW(name);
-      throw IoErrorFromSystemError(error);
-    }
-    return Of(file);
-  }
+  FileHandle OpenScratch() override { return Of(OpenUnnamedScratch()); }
 
   // A pipe given as a path is written like a file: its writes wait for the reader.
   void Write(FileHandle file, std::string_view& bytes, int) override {

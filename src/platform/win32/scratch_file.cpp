@@ -6,25 +6,28 @@
 #include <string>
 
 #include "platform/win32/system_error_codes.h"
+#include "platform/win32/unnamed_scratch.h"
 
 namespace platform {
 
-ScratchFile::ScratchFile() {
-  wchar_t folder[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
+HANDLE OpenUnnamedScratch() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  wchar_t name[MAX_PATH + 1] = {};
   if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
       ::GetTempFileNameW(folder, L"vot", 0, name) == 0) {
     throw LastSystemError();
   }
-  // Deleted by the system when its last handle closes, however the program ends.
-  handle_ = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) {
+  HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     const ports::IoError error = LastSystemError();
     ::DeleteFileW(name);
     throw error;
   }
+  return file;
 }
+
+ScratchFile::ScratchFile() : handle_(OpenUnnamedScratch()) {}
 
 ScratchFile::~ScratchFile() { ::CloseHandle(handle_); }
 

@@ -10,6 +10,16 @@ namespace {
 // folder part too, which is 12 characters shorter, so that is where the long form starts.
 constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
 
+std::string NarrowFromWide(UINT codePage, std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int narrow =
+      ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(narrow), '\0');
+  ::WideCharToMultiByte(codePage, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
+  return result;
+}
+
 }  // namespace
 
 std::wstring WideFromUtf8(std::string_view text) {
@@ -21,15 +31,9 @@ std::wstring WideFromUtf8(std::string_view text) {
   return result;
 }
 
-std::string Utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int narrow =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(narrow), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
-  return result;
-}
+std::string Utf8FromWide(std::wstring_view text) { return NarrowFromWide(CP_UTF8, text); }
+
+std::string CodePageFromWide(std::wstring_view text) { return NarrowFromWide(CP_ACP, text); }
 
 std::wstring WidePath(std::string_view path) {
   std::wstring wide = WideFromUtf8(path);

@@ -14,6 +14,10 @@ std::wstring WideFromUtf8(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
 
+// UTF-16 to the bytes of the system's code page, as its A calls give them; a character the code
+// page has none for becomes its default character.
+std::string CodePageFromWide(std::wstring_view text);
+
 // A UTF-8 path as the W file calls take it. A path too long for the plain form is made absolute and
 // given the "\\?\" prefix (or "\\?\UNC\" for a share), the one form the system then reads as it
 // stands, so that it must already be whole: no "." or ".." and backslashes only, which the full
