@@ -4,11 +4,7 @@
 //
 // Usage: run_search_driver INPUT RESULT TEMPLATE
 #include <cstdio>
-#include <exception>
-#include <new>
-#include <string_view>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
 #include "null_ports.h"
 
@@ -17,24 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT RESULT TEMPLATE\n", argv[0]);
     return 2;
   }
-  extraction::SearchSettings settings;
-  settings.inputPath = argv[1];
-  settings.resultPath = argv[2];
-  settings.extractionTemplate = argv[3];
-  settings.rewrite = true;
+  const extraction::SearchSettings settings = bench::RewriteSettings(argv[1], argv[2], argv[3]);
   bench::NullStatusLine statusLine;
   bench::NullShell shell;
-  try {
+  return bench::RunTellingFailures(argv[0], [&] {
     extraction::RunSearch(settings, extraction::StatusMessages{}, statusLine, shell);
-  } catch (const extraction::IoError& error) {
-    std::fprintf(stderr, "%s: %s (code %d)\n", argv[0], error.what(), error.code());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", argv[0]);
-    return 1;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
 #include "null_ports.h"
 
@@ -41,26 +40,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT RESULT TEMPLATE AFTER_MS\n", argv[0]);
     return 2;
   }
-  extraction::SearchSettings settings;
-  settings.inputPath = argv[1];
-  settings.resultPath = argv[2];
-  settings.extractionTemplate = argv[3];
-  settings.rewrite = true;
+  const extraction::SearchSettings settings = bench::RewriteSettings(argv[1], argv[2], argv[3]);
   bench::NullStatusLine statusLine;
   bench::NullShell shell;
   StopAt progress(Clock::now() + std::chrono::milliseconds(std::atoi(argv[4])));
-  try {
+  return bench::RunTellingFailures(argv[0], [&] {
     const extraction::RunOutcome outcome =
         extraction::RunSearch(settings, extraction::StatusMessages{}, statusLine, shell, progress);
     if (outcome != extraction::RunOutcome::kStopped) {
       std::printf("finished before the stop\n");
       return 0;
     }
-  } catch (const extraction::IoError& error) {
-    std::fprintf(stderr, "%s: %s (code %d)\n", argv[0], error.what(), error.code());
-    return 1;
-  }
-  const auto late = std::chrono::duration<double, std::milli>(Clock::now() - progress.stoppedAt);
-  std::printf("%.1f ms\n", late.count());
-  return 0;
+    const auto late = std::chrono::duration<double, std::milli>(Clock::now() - progress.stoppedAt);
+    std::printf("%.1f ms\n", late.count());
+    return 0;
+  });
 }
