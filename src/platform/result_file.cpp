@@ -19,6 +19,10 @@ constexpr unsigned long long kFormerBytesInMemory = 1ull << 20;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 // Putting bytes back runs while an error is on its way; its buffer is allocated beforehand.
 constexpr std::size_t kRestoreChunk = std::size_t{64} << 10;
+// Disk space is set aside ahead of the writer by as much as it has written, at least the first and
+// at most the second: a small result takes little, a large one few calls.
+constexpr unsigned long long kReserveLeast = 1ull << 20;
+constexpr unsigned long long kReserveMost = 64ull << 20;
 // How many times a target replaced between its open and its lock is opened again.
 constexpr int kOpenAttempts = 8;
 
@@ -119,6 +123,7 @@ class ResultFile::Target {
         throw;
       }
       written_ += before - rest.size();
+      ReserveAhead();
       // A new result is neither paced nor flushed: a kill cannot tear it, as it has no name
       // until the commit, and nothing was there before it that a power cut could take.
       if (kind_ != Kind::kUnkept && kind_ != Kind::kCreated) {
@@ -134,6 +139,7 @@ class ResultFile::Target {
         case Kind::kCreated:
           // A named one (on a network file system, say) is closed first, so that a close that
           // reports lost bytes fails the run; an unnamed one needs its handle to get its name.
+          ReleaseReserved();
           if (created_.named) {
             out_ = kNoFile;
             ops_->Close(std::exchange(created_.file, kNoFile));
@@ -160,6 +166,7 @@ class ResultFile::Target {
               ops_->IdentityOf(target_.folder, target_.name) != target_.identity) {
             throw BusyResultError();
           }
+          ReleaseReserved();
           ops_->Flush(out_);
           DropRollbackFile();
           break;
@@ -245,6 +252,30 @@ class ResultFile::Target {
       return;
     }
     KeepFormerBytes();
+  }
+
+  // Keeps disk space set aside ahead of the writer, so that the file system finds it in large
+  // pieces rather than page by page as the file grows. Only after a write: a run killed before
+  // its first byte leaves an appended file with nothing beyond its end, and one killed later has
+  // its file cut back to its former length by the next run, which frees what lies beyond. A file
+  // written in place is left to grow as it does: its rollback cuts it only when it grew. A
+  // reservation refused, for a full disk too, is not tried again; the writes decide.
+  void ReserveAhead() {
+    if (kind_ == Kind::kUnkept || kind_ == Kind::kInPlace || !reserving_ || written_ == 0) return;
+    const unsigned long long ahead = std::clamp(written_, kReserveLeast, kReserveMost);
+    if (reservedTo_ >= written_ + ahead / 2) return;
+    const unsigned long long from = std::max(reservedTo_, written_);
+    const unsigned long long base = kind_ == Kind::kAppended ? formerLength_ : 0;
+    // Set even when refused: a refusal may have set part of it aside.
+    reservedTo_ = written_ + ahead;
+    reserving_ = ops_->Reserve(out_, base + from, reservedTo_ - from);
+  }
+
+  // At the commit: what was set aside beyond the written end would otherwise stay taken.
+  void ReleaseReserved() {
+    if (reservedTo_ <= written_) return;
+    ops_->Release(out_, (kind_ == Kind::kAppended ? formerLength_ : 0) + written_);
+    reservedTo_ = 0;
   }
 
   // What a killed run on this result left: a staging file no run holds any more is removed, and a
@@ -394,6 +425,7 @@ class ResultFile::Target {
   }
 
   void CommitStaged() {
+    ReleaseReserved();
     ops_->Flush(out_);
     // The name must still lead to the file whose access the new file copied.
     if (ops_->IdentityOf(target_.folder, target_.name) != target_.identity) {
@@ -576,6 +608,9 @@ class ResultFile::Target {
   std::string restoreChunk_;
   bool cutShort_ = false;
   bool appendStartKnown_ = false;
+  // Of the written bytes: up to where space has been asked for, and whether to go on asking.
+  unsigned long long reservedTo_ = 0;
+  bool reserving_ = true;
 };
 
 ResultFile::ResultFile(const std::string& path, ResultMode mode)

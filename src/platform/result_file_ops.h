@@ -125,6 +125,17 @@ class ResultFileOps {
   // Removes the name; a name already gone is no failure.
   virtual void Remove(const std::string& folder, const std::string& name) = 0;
 
+  // Sets disk space aside for the bytes from `offset` to `offset + length` without changing the
+  // file's length, so that the writes that follow need not find it page by page. Never reports:
+  // false where nothing was set aside (a file system without it, a full disk), and the writes then
+  // find their space as they go, failing only where they must. Space set aside beyond the file's
+  // end stays taken until Release or a cut to a length.
+  virtual bool Reserve(FileHandle file, unsigned long long offset, unsigned long long length) = 0;
+  // Gives back the space set aside beyond `length`, the file's length as the run wrote it; leaves
+  // the file as it is where it no longer has that length (another program appended to it). Never
+  // reports: space not given back costs room on the disk, not bytes of the result.
+  virtual void Release(FileHandle file, unsigned long long length) = 0;
+
   // Called after each write of a rewrite or append with how many bytes the run has written from
   // `base` on; lets the system send them on to the disk in steps.
   virtual void AfterWrite(FileHandle file, unsigned long long base,

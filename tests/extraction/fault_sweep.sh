@@ -9,7 +9,8 @@
 # cannot trace here (a test runner shows that as skipped).
 set -uo pipefail
 
-syscalls=(read pread64 write close fsync rename openat sync_file_range ftruncate linkat unlink flock)
+syscalls=(read pread64 write close fsync rename openat sync_file_range fallocate ftruncate linkat unlink
+  flock)
 errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
 # The modes of sweep_common.sh's setup.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other

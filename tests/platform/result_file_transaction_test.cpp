@@ -138,6 +138,21 @@ TEST(ResultFileTransaction, CleanRunWritesTheNewContentAndNothingElse) {
     EXPECT_TRUE(run.formerReadBack);
     EXPECT_EQ(disk.Snapshot(), expected);
     EXPECT_TRUE(disk.opens.empty());
+    EXPECT_TRUE(disk.HoldingSpaceBeyondTheirEnd().empty());
+  }
+}
+
+TEST(ResultFileTransaction, DiskSpaceIsSetAsideAheadOfTheWriterUnlessItWritesInPlace) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeDisk disk = DiskFor(c);
+    ResultFile result(kResult, c.mode, OpsOn(disk));
+    for (const std::string& write : kWrites) result.Write(write);
+    bool setAside = false;
+    for (const auto& entry : disk.opens) {
+      setAside = setAside || entry.second.node->setAsideTo > entry.second.node->bytes.size();
+    }
+    EXPECT_EQ(setAside, !c.inPlace);
   }
 }
 
@@ -166,6 +181,10 @@ TEST(ResultFileTransaction, EveryCallFailingAtEveryPositionLeavesTheFormerOrTheN
         EXPECT_TRUE(run.formerReadBack);
         EXPECT_TRUE(disk.opens.empty());
         EXPECT_TRUE(disk.locks.empty());
+        // Room on the disk is all a failed release costs.
+        if (kind != "Release") {
+          EXPECT_TRUE(disk.HoldingSpaceBeyondTheirEnd().empty());
+        }
       }
     }
   }
@@ -191,6 +210,7 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
       EXPECT_TRUE(found == before || found == after)
           << "names: " << found.size()
           << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
+      EXPECT_TRUE(disk.HoldingSpaceBeyondTheirEnd().empty());
     }
   }
 }

@@ -5,6 +5,7 @@
 // killed process loses (its open files, its locks, its files without a name).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct FakeDisk {
     std::string bytes;
     bool device = false;      // a pipe or device: nothing to keep
     bool uncopiable = false;  // carries something a new file cannot be given
+    // Disk space set aside up to here; what lies beyond `bytes` stays taken until given back.
+    unsigned long long setAsideTo = 0;
   };
   struct Open {
     std::shared_ptr<Node> node;
@@ -64,6 +67,15 @@ struct FakeDisk {
     std::map<std::string, std::string> files;
     for (const auto& [name, node] : names) files[name] = node->bytes;
     return files;
+  }
+
+  // The names whose files hold disk space set aside beyond their end.
+  std::set<std::string> HoldingSpaceBeyondTheirEnd() const {
+    std::set<std::string> holding;
+    for (const auto& [name, node] : names) {
+      if (node->setAsideTo > node->bytes.size()) holding.insert(name);
+    }
+    return holding;
   }
 
   void Restart() {
@@ -201,7 +213,24 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void Truncate(FileHandle file, unsigned long long length) override {
     Call("Truncate");
-    At(file).node->bytes.resize(static_cast<std::size_t>(length), '\0');
+    FakeDisk::Node& node = *At(file).node;
+    node.bytes.resize(static_cast<std::size_t>(length), '\0');
+    // As on the disk: a cut frees what was set aside beyond the new end.
+    node.setAsideTo = std::min<unsigned long long>(node.setAsideTo, length);
+  }
+
+  // A failing one sets half of it aside, as a disk that fills up on the way.
+  bool Reserve(FileHandle file, unsigned long long offset, unsigned long long length) override {
+    FakeDisk::Node& node = *At(file).node;
+    const bool fails = Call("Reserve", CallEnd::kLater);
+    node.setAsideTo = std::max(node.setAsideTo, offset + (fails ? length / 2 : length));
+    return !fails;
+  }
+
+  void Release(FileHandle file, unsigned long long length) override {
+    FakeDisk::Node& node = *At(file).node;
+    if (Call("Release", CallEnd::kLater) || node.bytes.size() != length) return;
+    node.setAsideTo = std::min<unsigned long long>(node.setAsideTo, length);
   }
 
   void Flush(FileHandle file) override {

@@ -382,6 +382,22 @@ class PosixResultFileOps final : public ResultFileOps {
     }
   }
 
+  bool Reserve(FileHandle file, unsigned long long offset, unsigned long long length) override {
+    // Unwritten extents that only the writes fill: nothing is zeroed, and a reading of the file
+    // still ends at its length.
+    return ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                       static_cast<off_t>(length)) == 0;
+  }
+
+  void Release(FileHandle file, unsigned long long length) override {
+    // A cut to the length it has frees what lies beyond it.
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) != length) {
+      return;
+    }
+    RetryInterrupted([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); });
+  }
+
   void Flush(FileHandle file) override {
     if (RetryInterrupted([&] { return ::fsync(Fd(file)); }) != 0) throw IoErrorFromErrno(errno);
   }

@@ -341,6 +341,10 @@ class Win32ResultFileOps final : public ResultFileOps {
     }
   }
 
+  // Not done here: the writes find their space as they go.
+  bool Reserve(FileHandle, unsigned long long, unsigned long long) override { return false; }
+  void Release(FileHandle, unsigned long long) override {}
+
   void AfterWrite(FileHandle, unsigned long long, unsigned long long) noexcept override {}
 
  private:
