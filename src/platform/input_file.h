@@ -36,8 +36,11 @@ class InputFile {
 
  private:
   int fd_ = -1;
-  // Where Read goes on, on systems whose positioned reads move the file's own position.
+#ifdef _WIN32
+  // Where Read goes on: the system's positioned reads move the handle's own position, which
+  // ReadAt would otherwise disturb. Elsewhere the descriptor's position serves.
   unsigned long long position_ = 0;
+#endif
 };
 
 }  // namespace platform
