@@ -137,9 +137,9 @@ class ResultFile::Target {
     Guarded([&] {
       switch (kind_) {
         case Kind::kCreated:
+          ReleaseReserved();
           // A named one (on a network file system, say) is closed first, so that a close that
           // reports lost bytes fails the run; an unnamed one needs its handle to get its name.
-          ReleaseReserved();
           if (created_.named) {
             out_ = kNoFile;
             ops_->Close(std::exchange(created_.file, kNoFile));
