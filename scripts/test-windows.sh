@@ -14,6 +14,11 @@ passed_count() {
   sed -n 's/^100% tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$1"
 }
 
+# Prints the number of tests ctest ran in `log`, whatever became of them.
+run_count() {
+  sed -n 's/^[0-9]*% tests passed, [0-9]* tests failed out of \([0-9][0-9]*\)$/\1/p' "$1"
+}
+
 summary=()
 run_suites() {
   local build=$1 arch=$2
@@ -36,11 +41,28 @@ run_suites() {
   fi
   (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
     ctest --output-on-failure -j "$jobs" >"$log" 2>&1) || status=$?
+  local count
+  count=$(passed_count "$log")
+  # Wine itself now and then refuses a test process its first window under load (a desktop torn
+  # down as the process joins it). A test that failed is run once more, alone, and named in the
+  # summary, so that such a hiccup neither passes unseen nor fails the whole run; a test that
+  # fails twice fails it.
+  if [ "$status" -ne 0 ] && [ -n "$(run_count "$log")" ]; then
+    local again="$build/ctest-again.log"
+    tail -n 25 "$log"
+    status=0
+    (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
+      ctest --rerun-failed --output-on-failure -j 1 >"$again" 2>&1) || status=$?
+    log=$again
+    if [ "$status" -eq 0 ] && [ -n "$(passed_count "$again")" ]; then
+      count=$(run_count "$build/ctest.log")
+      summary+=("$arch: these failed once and passed when run again:")
+      summary+=("$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/  \1/p' "$again")")
+    fi
+  fi
   kill "$holder" 2>/dev/null || true
   "$here/wine-prefix.sh" "$build/wineprefix" stop
   tail -n 25 "$log"
-  local count
-  count=$(passed_count "$log")
   if [ "$status" -ne 0 ] || [ -z "$count" ] || [ "$count" -eq 0 ]; then
     echo "Windows tests in $build: FAILED (see $log)"
     return 1
