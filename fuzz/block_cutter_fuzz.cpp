@@ -16,14 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::replace(block.begin(), block.end(), extraction::kEndOfFileMark, 'z');
   const std::string expected = fuzz::ReferenceCut(block, parts);
   using Instructions = extraction::BlockCutter::Instructions;
-  for (auto instructions : {Instructions::kWidest, Instructions::kPortable}) {
+  for (auto instructions : {Instructions::kWidest, Instructions::kAvx2, Instructions::kPortable}) {
     // What lies past the block's end must not change the cut.
     std::string buffer = block + std::string(extraction::BlockCutter::kReadPast, '\n');
     std::string out(2 * block.size() + 2 + extraction::BlockCutter::kWritePast, '\0');
     extraction::BlockCutter cutter(parts, instructions);
     out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
-    fuzz::ExpectSame(instructions == Instructions::kWidest ? "widest build" : "portable build", out,
-                     expected);
+    fuzz::ExpectSame(instructions == Instructions::kWidest ? "widest build"
+                     : instructions == Instructions::kAvx2 ? "AVX2 build"
+                                                           : "portable build",
+                     out, expected);
   }
   return 0;
 }

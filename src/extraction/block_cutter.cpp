@@ -13,10 +13,18 @@ namespace extraction {
 #if defined(VOT_AVX2_CUTTER)
 std::size_t CutShortLinesAvx2(BlockCutter& cutter, std::string_view block, char* out);
 #endif
+#if defined(VOT_AVX512_CUTTER)
+std::size_t CutShortLinesAvx512(BlockCutter& cutter, std::string_view block, char* out);
+#endif
 
 namespace {
 
-struct PortableBuild {};
+struct PortableBuild {
+  static std::size_t TrailingZeros(std::uint64_t word) {
+    return static_cast<unsigned>(std::countr_zero(word));
+  }
+  static void Copy128(char* to, const char* from) { std::memcpy(to, from, 128); }
+};
 
 std::size_t CutShortLinesPortable(BlockCutter& cutter, std::string_view block, char* out) {
   return ShortLineCut<PortableBuild>::Cut(cutter, block, out);
@@ -57,20 +65,42 @@ bool BlockCutter::Matches(const Needle& needle, const char* at) {
           ((text[1] ^ wanted[1]) & needle.wordMask[1])) == 0;
 }
 
-BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
-    : parts_(parts),
-      buildMasks_(instructions == Instructions::kWidest ? ChooseMaskBuilder()
-                                                        : PortableMaskBuilder()),
-      cutShortLines_(CutShortLinesPortable),
-      prefix_(NeedleFor(parts.prefix)),
-      suffix_(NeedleFor(parts.suffix)) {
-#if defined(VOT_AVX2_CUTTER)
-  if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx2") &&
-      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
-    cutShortLines_ = CutShortLinesAvx2;
+BuildMasksFunction BlockCutter::MaskBuilderFor(Instructions instructions) {
+  switch (instructions) {
+    case Instructions::kWidest:
+      return ChooseMaskBuilder();
+    case Instructions::kAvx2:
+      return Avx2MaskBuilder();
+    case Instructions::kPortable:
+      break;
+  }
+  return PortableMaskBuilder();
+}
+
+BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions instructions) {
+  if (instructions == Instructions::kPortable) return CutShortLinesPortable;
+#if defined(VOT_AVX512_CUTTER)
+  if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt")) {
+    return CutShortLinesAvx512;
   }
 #endif
+#if defined(VOT_AVX2_CUTTER)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
+    return CutShortLinesAvx2;
+  }
+#endif
+  return CutShortLinesPortable;
 }
+
+BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
+    : parts_(parts),
+      buildMasks_(MaskBuilderFor(instructions)),
+      cutShortLines_(ShortLineCutFor(instructions)),
+      prefix_(NeedleFor(parts.prefix)),
+      suffix_(NeedleFor(parts.suffix)) {}
 
 std::size_t BlockCutter::Cut(std::string_view block, char* out) {
   if (prefix_.bytes.size() <= sizeof prefix_.padded &&
@@ -143,10 +173,9 @@ std::size_t BlockCutter::CutWithoutLoneCarriageReturns(std::string_view rest, ch
   return written;
 }
 
-// Cuts the line at `lineStart`, its end found by a scan, by the rule. Returns where the next line
-// starts.
-std::size_t BlockCutter::CutLineAlone(std::string_view block, std::size_t lineStart,
-                                      char*& written) {
+// The line's end is found by a scan.
+char* BlockCutter::CutLineAlone(std::string_view block, std::size_t lineStart, char* out,
+                                std::size_t& nextLine) {
   const char* data = block.data();
   std::size_t lineEnd = block.size();
   if (const void* found = std::memchr(data + lineStart, '\n', block.size() - lineStart)) {
@@ -158,11 +187,11 @@ std::size_t BlockCutter::CutLineAlone(std::string_view block, std::size_t lineSt
       line.find('\r') == std::string_view::npos
           ? TrimLine(line, parts_)
           : CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
-  std::memcpy(written, cut.data(), cut.size());
-  written += cut.size();
-  std::memcpy(written, kLineEnd.data(), kLineEnd.size());
-  written += kLineEnd.size();
-  return lineEnd + 1;
+  std::memcpy(out, cut.data(), cut.size());
+  out += cut.size();
+  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+  nextLine = lineEnd + 1;
+  return out + kLineEnd.size();
 }
 
 std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {

@@ -23,9 +23,10 @@ class BlockCutter {
   // Bytes past the output's end that Cut may overwrite.
   static constexpr std::size_t kWritePast = 128;
 
-  // Which instructions the cut may use: the widest the processor has, or those every processor of
-  // its kind has, which the widest must agree with.
-  enum class Instructions { kWidest, kPortable };
+  // Which instructions the cut may use: the widest the processor has; AVX2 at most, so that the
+  // AVX2 build stays tested where wider ones are there; or those every processor of its kind has.
+  // Every build gives the same bytes.
+  enum class Instructions { kWidest, kAvx2, kPortable };
 
   explicit BlockCutter(const TemplateParts& parts,
                        Instructions instructions = Instructions::kWidest);
@@ -53,7 +54,12 @@ class BlockCutter {
   static constexpr std::string_view kLineEnd = "\r\n";
 
   static Needle NeedleFor(std::string_view bytes);
-  std::size_t CutLineAlone(std::string_view block, std::size_t lineStart, char*& written);
+  static BuildMasksFunction MaskBuilderFor(Instructions instructions);
+  static CutShortLinesFunction ShortLineCutFor(Instructions instructions);
+  // Cuts the line at `lineStart` by the rule to `out`; returns where the cut ends, and sets
+  // `nextLine` to where the next line starts.
+  char* CutLineAlone(std::string_view block, std::size_t lineStart, char* out,
+                     std::size_t& nextLine);
   // Cuts `rest`, whole lines, with every CR that no line feed follows dropped first, so that its
   // lines stay on the fast cut. Returns the bytes written.
   std::size_t CutWithoutLoneCarriageReturns(std::string_view rest, char* out);

@@ -1,11 +1,29 @@
-// Compiled for processors with AVX2 and BMI only; chosen where the processor says it has them.
+// Compiled for processors with AVX2, BMI and POPCNT only; chosen where the processor says it
+// has them.
+#include <immintrin.h>
+
 #include "extraction/short_line_cut.h"
 
 namespace extraction {
 
 namespace {
 
-struct Avx2Build {};
+struct Avx2Build {
+  static std::size_t TrailingZeros(std::uint64_t word) {
+#if defined(__x86_64__)
+    return _tzcnt_u64(word);
+#else
+    const auto low = static_cast<std::uint32_t>(word);
+    return low != 0 ? _tzcnt_u32(low) : 32 + _tzcnt_u32(static_cast<std::uint32_t>(word >> 32));
+#endif
+  }
+  static void Copy128(char* to, const char* from) {
+    for (int part = 0; part < 4; ++part) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32 * part),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * part)));
+    }
+  }
+};
 
 }  // namespace
 

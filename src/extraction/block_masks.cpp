@@ -1,5 +1,7 @@
 #include "extraction/block_masks.h"
 
+#include "extraction/mask_windows.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VOT_SSE2 1
@@ -7,6 +9,10 @@
 
 namespace extraction {
 
+#if defined(VOT_AVX512_BUILDER)
+void BuildMasksAvx512(std::string_view block, std::size_t first, std::size_t count,
+                      const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks);
+#endif
 #if defined(VOT_AVX2_BUILDER)
 void BuildMasksAvx2(std::string_view block, std::size_t first, std::size_t count,
                     const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks);
@@ -40,37 +46,39 @@ inline std::uint64_t Candidates(const char* at, const NeedleProbe& needle) {
   return mask;
 }
 
+struct PortableCompare {
+  RawWindow operator()(const char* at) const {
+    const std::uint64_t lineFeed = Equal64(at, '\n');
+    const std::uint64_t nextIsLineFeed = at[kMaskWindow] == '\n';
+    return {lineFeed, Equal64(at, '\r'), (lineFeed >> 1) | (nextIsLineFeed << 63),
+            Candidates(at, prefix), Candidates(at, suffix)};
+  }
+
+  const NeedleProbe& prefix;
+  const NeedleProbe& suffix;
+};
+
 void BuildMasksPortable(std::string_view block, std::size_t first, std::size_t count,
                         const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks) {
-  const char* data = block.data();
-  const std::size_t size = block.size();
-  for (std::size_t w = 0; w < count; ++w) {
-    const std::size_t base = (first + w) * kMaskWindow;
-    const char* at = data + base;
-    // What lies past the block's end is no part of it.
-    const std::uint64_t valid =
-        size - base >= kMaskWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << (size - base)) - 1;
-    const std::uint64_t lineFeed = Equal64(at, '\n') & valid;
-    const std::uint64_t nextIsLineFeed = base + kMaskWindow < size && at[kMaskWindow] == '\n';
-    const std::uint64_t carriageReturn = Equal64(at, '\r') & valid;
-    // A CR just before a line feed belongs to the line end.
-    const std::uint64_t lone = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
-    masks[w].lineFeed = lineFeed;
-    masks[w].loneCarriageReturn = lone;
-    masks[w].prefix = (Candidates(at, prefix) & valid) | lone;
-    masks[w].suffix = (Candidates(at, suffix) & valid) | lone;
-  }
+  BuildWindows(block, first, count, PortableCompare{prefix, suffix}, masks);
 }
 
 }  // namespace
 
 BuildMasksFunction PortableMaskBuilder() { return BuildMasksPortable; }
 
-BuildMasksFunction ChooseMaskBuilder() {
+BuildMasksFunction Avx2MaskBuilder() {
 #if defined(VOT_AVX2_BUILDER)
   if (__builtin_cpu_supports("avx2")) return BuildMasksAvx2;
 #endif
   return BuildMasksPortable;
+}
+
+BuildMasksFunction ChooseMaskBuilder() {
+#if defined(VOT_AVX512_BUILDER)
+  if (__builtin_cpu_supports("avx512bw")) return BuildMasksAvx512;
+#endif
+  return Avx2MaskBuilder();
 }
 
 }  // namespace extraction

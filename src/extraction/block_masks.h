@@ -38,7 +38,10 @@ using BuildMasksFunction = void (*)(std::string_view block, std::size_t first, s
 
 // The fastest builder this processor can run.
 BuildMasksFunction ChooseMaskBuilder();
-// The builder for processors without wider vectors, which the fastest must agree with.
+// The AVX2 builder where the processor has AVX2, else the portable one: kept in use and tested on
+// processors that have wider vectors still.
+BuildMasksFunction Avx2MaskBuilder();
+// The builder for processors without wider vectors, which the others must agree with.
 BuildMasksFunction PortableMaskBuilder();
 
 }  // namespace extraction

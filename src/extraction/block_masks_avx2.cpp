@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include "extraction/block_masks.h"
+#include "extraction/mask_windows.h"
 
 namespace extraction {
 
@@ -40,35 +41,33 @@ struct Probe {
   std::uint64_t keep;
 };
 
+struct Avx2Compare {
+  Avx2Compare(const NeedleProbe& prefix, const NeedleProbe& suffix)
+      : prefixProbe(prefix), suffixProbe(suffix) {}
+
+  RawWindow operator()(const char* at) const {
+    const __m256i lineFeeds = _mm256_set1_epi8('\n');
+    const __m256i carriageReturns = _mm256_set1_epi8('\r');
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const std::uint64_t lineFeed =
+        Bits(_mm256_cmpeq_epi8(low, lineFeeds), _mm256_cmpeq_epi8(high, lineFeeds));
+    const std::uint64_t nextIsLineFeed = at[kMaskWindow] == '\n';
+    return {lineFeed,
+            Bits(_mm256_cmpeq_epi8(low, carriageReturns), _mm256_cmpeq_epi8(high, carriageReturns)),
+            (lineFeed >> 1) | (nextIsLineFeed << 63), prefixProbe.Candidates(at, low, high),
+            suffixProbe.Candidates(at, low, high)};
+  }
+
+  Probe prefixProbe;
+  Probe suffixProbe;
+};
+
 }  // namespace
 
 void BuildMasksAvx2(std::string_view block, std::size_t first, std::size_t count,
                     const NeedleProbe& prefix, const NeedleProbe& suffix, WindowMasks* masks) {
-  const char* data = block.data();
-  const std::size_t size = block.size();
-  const __m256i lineFeeds = _mm256_set1_epi8('\n');
-  const __m256i carriageReturns = _mm256_set1_epi8('\r');
-  const Probe prefixProbe(prefix);
-  const Probe suffixProbe(suffix);
-  for (std::size_t w = 0; w < count; ++w) {
-    const std::size_t base = (first + w) * kMaskWindow;
-    const char* at = data + base;
-    const std::uint64_t valid =
-        size - base >= kMaskWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << (size - base)) - 1;
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const std::uint64_t lineFeed =
-        Bits(_mm256_cmpeq_epi8(low, lineFeeds), _mm256_cmpeq_epi8(high, lineFeeds)) & valid;
-    const std::uint64_t nextIsLineFeed = base + kMaskWindow < size && at[kMaskWindow] == '\n';
-    const std::uint64_t carriageReturn =
-        Bits(_mm256_cmpeq_epi8(low, carriageReturns), _mm256_cmpeq_epi8(high, carriageReturns)) &
-        valid;
-    const std::uint64_t lone = carriageReturn & ~((lineFeed >> 1) | (nextIsLineFeed << 63));
-    masks[w].lineFeed = lineFeed;
-    masks[w].loneCarriageReturn = lone;
-    masks[w].prefix = (prefixProbe.Candidates(at, low, high) & valid) | lone;
-    masks[w].suffix = (suffixProbe.Candidates(at, low, high) & valid) | lone;
-  }
+  BuildWindows(block, first, count, Avx2Compare(prefix, suffix), masks);
 }
 
 }  // namespace extraction

@@ -32,6 +32,7 @@ std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts) {
 
 // Every build of the cut must give the same bytes.
 constexpr BlockCutter::Instructions kBuilds[] = {BlockCutter::Instructions::kWidest,
+                                                 BlockCutter::Instructions::kAvx2,
                                                  BlockCutter::Instructions::kPortable};
 
 std::string CutBlock(const std::string& block, const TemplateParts& parts,
@@ -172,7 +173,7 @@ TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
   const struct Builder {
     const char* name;
     BuildMasksFunction build;
-  } builders[] = {{"fastest", ChooseMaskBuilder()}};
+  } builders[] = {{"fastest", ChooseMaskBuilder()}, {"AVX2", Avx2MaskBuilder()}};
   for (int round = 0; round < 200; ++round) {
     std::string buffer(next() % 1000 + 128, ' ');
     for (char& c : buffer) c = alphabet[next() % sizeof alphabet];
