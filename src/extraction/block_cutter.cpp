@@ -21,6 +21,11 @@ std::size_t DropLoneCarriageReturnsAvx512(std::string_view rest, char* to);
 namespace {
 
 struct PortableBuild {
+  static constexpr bool kCutsLinesWithoutPrefix = false;
+  static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
+                                     char* out) {
+    return out;
+  }
   static std::size_t TrailingZeros(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word));
   }

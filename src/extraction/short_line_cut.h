@@ -209,9 +209,25 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       continue;
     }
 
+    std::size_t line = 0;
+    if constexpr (Build::kCutsLinesWithoutPrefix) {
+      // A stretch whose masks mark no candidate of the prefix, and so no CR that no line feed
+      // follows either, is cut many lines at once; a last line ended by the block's end is cut
+      // below.
+      std::uint64_t prefixMarks = 0;
+      for (std::size_t w = 0; w < listed; ++w) prefixMarks |= masks[w].prefix;
+      const std::size_t withLineFeed =
+          lines - (endsUnterminated && stretchBase + starts[lines] - 1u == size);
+      if (prefixMarks == 0 && withLineFeed > 0) {
+        written = Build::CutLinesWithoutPrefix(
+            data, lineStart, stretchBase + starts[withLineFeed] - 1u,
+            cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), written);
+        line = withLineFeed;
+      }
+    }
     // Places from here on are counted from the stretch's start, where its masks start too.
     const char* stretch = data + stretchBase;
-    for (std::size_t line = 0; line < lines; ++line) {
+    for (; line < lines; ++line) {
       const std::size_t start = starts[line];
       const std::size_t lineEnd = starts[line + 1] - 1u;
       const std::size_t prefixAt = start + MarkFrom<&WindowMasks::prefix>(masks, start);
