@@ -21,6 +21,9 @@ std::size_t DropLoneCarriageReturnsAvx512(std::string_view rest, char* to);
 namespace {
 
 struct PortableBuild {
+  static std::size_t PopCount(std::uint64_t word) {
+    return static_cast<std::size_t>(std::popcount(word));
+  }
   static constexpr bool kCutsLinesWithoutPrefix = false;
   static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
                                      char* out) {

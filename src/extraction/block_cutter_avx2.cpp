@@ -9,6 +9,9 @@ namespace extraction {
 namespace {
 
 struct Avx2Build {
+  static std::size_t PopCount(std::uint64_t word) {
+    return static_cast<std::size_t>(__builtin_popcountll(word));
+  }
   static constexpr bool kCutsLinesWithoutPrefix = false;
   static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
                                      char* out) {

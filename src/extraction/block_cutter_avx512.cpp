@@ -10,6 +10,9 @@ namespace extraction {
 namespace {
 
 struct Avx512Build {
+  static std::size_t PopCount(std::uint64_t word) {
+    return static_cast<std::size_t>(__builtin_popcountll(word));
+  }
   static std::size_t TrailingZeros(std::uint64_t word) {
 #if defined(__x86_64__)
     return _tzcnt_u64(word);
