@@ -16,7 +16,9 @@
 namespace extraction::pipeline {
 
 // The slots between the reader, the cutters and the writer. A slot is reused once the writer has
-// written it, so that no more than a fixed number of blocks is ever in memory.
+// written it, so that no more than a fixed number of blocks is ever in memory. A cutter writes the
+// output it cut itself, in its turn, while that output is still in its processor's cache; the
+// writer writes what the reader cut, and follows the blocks in order to tell how the run goes.
 class SlotQueue final : public SlotSink {
  public:
   SlotQueue(const Layout& layout, std::size_t count) {
@@ -29,6 +31,7 @@ class SlotQueue final : public SlotSink {
     if (stopped_) throw ReaderStopped{};
     Slot& slot = SlotAt(produced_);
     slot.Clear();
+    slot.index = produced_;
     return slot;
   }
   void Submit(Slot& slot) override {
@@ -74,13 +77,32 @@ class SlotQueue final : public SlotSink {
       if (!slot.precut) return &slot;
     }
   }
-  void Cut(Slot& slot, std::exception_ptr error) {
+  // Waits until every block before `slot` is on the result: true when its cutter is to write it
+  // now, false when the run has stopped, or ended in a block before it.
+  bool AwaitTurn(const Slot& slot) {
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return stopped_ || resultEnded_ || onResult_ == slot.index; });
+    return !stopped_ && !resultEnded_;
+  }
+  // `written`: its cutter has written the block's output.
+  void Cut(Slot& slot, std::exception_ptr error, bool written) {
     {
       std::lock_guard lock(mutex_);
       slot.error = std::move(error);
+      slot.written = written;
       slot.done = true;
+      if (written) OnResultLocked(slot);
     }
+    if (written) turn_.notify_all();
     slotDone_.notify_all();
+  }
+  // The writer has written the output of `slot`, which the reader cut.
+  void OnResult(const Slot& slot) {
+    {
+      std::lock_guard lock(mutex_);
+      OnResultLocked(slot);
+    }
+    turn_.notify_all();
   }
 
   // The `index`th block once it is cut; null after the last. Calls `tick` while it waits.
@@ -116,9 +138,15 @@ class SlotQueue final : public SlotSink {
     }
     slotFree_.notify_all();
     blockReady_.notify_all();
+    turn_.notify_all();
   }
 
  private:
+  void OnResultLocked(const Slot& slot) {
+    onResult_ = slot.index + 1;
+    // Nothing after a byte 26 that ends the input goes to the result.
+    if (slot.endsInput) resultEnded_ = true;
+  }
   Slot& SlotAt(unsigned long long index) {
     return *slots_[static_cast<std::size_t>(index % slots_.size())];
   }
@@ -128,9 +156,12 @@ class SlotQueue final : public SlotSink {
   std::condition_variable slotFree_;
   std::condition_variable blockReady_;
   std::condition_variable slotDone_;
+  std::condition_variable turn_;
   unsigned long long produced_ = 0;
   unsigned long long toCut_ = 0;
   unsigned long long written_ = 0;
+  unsigned long long onResult_ = 0;  // the blocks whose output is on the result
+  bool resultEnded_ = false;
   bool readerDone_ = false;
   bool stopped_ = false;
   std::exception_ptr readError_;

@@ -1,13 +1,17 @@
 #include "extraction/pipeline/threaded_run.h"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "extraction/block_cutter.h"
+#include "extraction/chunk_buffer.h"
+#include "extraction/cut_sink.h"
 #include "extraction/pipeline/block_placer.h"
 #include "extraction/pipeline/crew.h"
 #include "extraction/pipeline/in_order_reader.h"
@@ -18,14 +22,72 @@
 
 namespace extraction::pipeline {
 
+namespace {
+
+// Who writes the blocks the cutters cut. Each cutter its own: the output goes to the result from
+// the cache of the processor that cut it, and no thread more than the processors runs, which pays
+// on few processors. The caller: on many, the cutters then never wait for their turn, which the
+// writes, one at a time, would make them do.
+enum class Writer { kEachCutter, kCaller };
+constexpr unsigned kMostSelfWriting = 2;  // cutters that write their own
+
+// What one cutting thread works in, reused block after block so that it stays in its processor's
+// cache: the block when the thread reads it itself, and its output when it writes it itself.
+struct CutterWork {
+  CutterWork(const TemplateParts& parts, const Layout& layout, bool readsBlocks, Writer writer)
+      : cutter(parts),
+        input(readsBlocks ? std::make_unique<ChunkBuffer>(layout.InputSize()) : nullptr),
+        output(writer == Writer::kEachCutter ? std::make_unique<ChunkBuffer>(layout.OutputSize())
+                                             : nullptr) {}
+
+  BlockCutter cutter;
+  std::unique_ptr<ChunkBuffer> input;
+  std::unique_ptr<ChunkBuffer> output;
+};
+
+// Cuts blocks from the queue, until there are none, and writes each one's output in its turn
+// when it has an output buffer of its own.
+void CutAndWrite(SlotQueue& queue, CutterWork& work, const CutInput& input, const Layout& layout,
+                 CutSink& result) {
+  while (Slot* slot = queue.Take()) {
+    std::exception_ptr error;
+    bool written = false;
+    try {
+      if (slot->readSize != 0) ReadPlaced(*slot, work.input->get(), input, layout);
+      if (!work.output) {
+        slot->outputSize = work.cutter.Cut(slot->block, slot->output.get());
+      } else if (const std::size_t size = work.cutter.Cut(slot->block, work.output->get());
+                 queue.AwaitTurn(*slot)) {
+        WriteAll(
+            result, std::string_view(work.output->get(), size),
+            [&queue] {
+              if (queue.Stopping()) throw ReaderStopped{};
+            },
+            [slot] { slot->writeFailed = true; });
+        written = true;
+      }
+    } catch (const ReaderStopped&) {
+      return;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    queue.Cut(*slot, std::move(error), written);
+  }
+}
+
+}  // namespace
+
 bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                   unsigned workers, CutSink& result, const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
-  std::vector<std::unique_ptr<BlockCutter>> cutters;
-  for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
   const bool placing = input.readAgain && input.length;
+  const Writer writer = workers <= kMostSelfWriting ? Writer::kEachCutter : Writer::kCaller;
+  std::vector<std::unique_ptr<CutterWork>> works;
+  for (unsigned i = 0; i < workers; ++i) {
+    works.push_back(std::make_unique<CutterWork>(parts, layout, placing, writer));
+  }
   const bool lineWanted = report.progress || report.readEnded;
   std::unique_ptr<LineReader> reader;
   if (placing) {
@@ -36,18 +98,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   if (lineWanted && !placing) reader->ShareLineWith(shared);
 
   Crew crew(queue);
-  for (auto& cutter : cutters) {
-    bool started = crew.Start([&queue, &cutter = *cutter, &input, &layout] {
-      while (Slot* slot = queue.Take()) {
-        std::exception_ptr error;
-        try {
-          if (slot->readSize != 0) ReadPlaced(*slot, input, layout);
-          slot->outputSize = cutter.Cut(slot->block, slot->output.get());
-        } catch (...) {
-          error = std::current_exception();
-        }
-        queue.Cut(*slot, std::move(error));
-      }
+  for (auto& work : works) {
+    bool started = crew.Start([&queue, &work = *work, &input, &layout, &result] {
+      CutAndWrite(queue, work, input, layout, result);
     });
     if (!started) break;
   }
@@ -98,10 +151,14 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
       if (slot->readFailed) {
         ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten, report);
       }
+      if (slot->writeFailed && report.writeFailed) report.writeFailed();
       std::rethrow_exception(slot->error);
     }
     if (slot->lineSeen) shown = &slot->lastLine;
-    WriteChecked(result, *slot, report, tick);
+    if (!slot->written) {
+      WriteChecked(result, *slot, report, tick);
+      queue.OnResult(*slot);
+    }
     if (slot->lineSeen) {
       // Before the slot is handed back to the reader.
       written.swap(slot->lastLine);
