@@ -28,7 +28,6 @@ struct SlotState {
   bool shrank = false;       // the input ended before its length counted
   bool endsInput = false;    // a byte 26 in the block ends the input
   bool writeFailed = false;  // `error` is the result's
-  bool written = false;      // its cutter has written its output to the result
   // `lastLine` holds the start of the last complete line up to the block's end, or up to its
   // failure, if any.
   bool lineSeen = false;

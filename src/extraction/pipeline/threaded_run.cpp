@@ -118,16 +118,13 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   if (!readerStarted) return false;
 
   // When the reader places the blocks, the lines read so far, in order, are known from the blocks
-  // that have been cut: the last line complete in those written, and the one the block being
-  // written ends with.
-  std::string written;
-  const std::string* lastWritten = nullptr;  // &written, once a block written completed a line
-  const std::string* shown = nullptr;
+  // on the result: the last line complete in them, or in the one being written.
   std::string line;
+  auto lastWritten = [&] { return queue.LastWritten(line); };
   auto tick = [&] {
     if (!report.progress) return;
     if (placing) {
-      report.progress(shown);
+      report.progress(queue.LastWritten(line, SlotQueue::Lines::kBeingWritten));
       return;
     }
     bool seen = false;
@@ -138,41 +135,30 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     }
     report.progress(seen ? &line : nullptr);
   };
-  for (unsigned long long index = 0;; ++index) {
+  for (;;) {
     std::exception_ptr readError;
-    Slot* slot = queue.WaitFor(index, readError, tick);
+    Slot* slot = queue.WaitForWriter(readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      ReportReadFailure(*reader, report, lastWritten);
+      ReportReadFailure(*reader, report, lastWritten());
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;
     if (slot->error) {
       if (slot->readFailed) {
-        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten, report);
+        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten(), report);
       }
       if (slot->writeFailed && report.writeFailed) report.writeFailed();
       std::rethrow_exception(slot->error);
     }
-    if (slot->lineSeen) shown = &slot->lastLine;
-    if (!slot->written) {
-      WriteChecked(result, *slot, report, tick);
-      queue.OnResult(*slot);
-    }
-    if (slot->lineSeen) {
-      // Before the slot is handed back to the reader.
-      written.swap(slot->lastLine);
-      lastWritten = &written;
-      shown = lastWritten;
-    }
-    const bool endsInput = slot->endsInput;
-    queue.Written();
+    queue.Writing();
+    WriteChecked(result, *slot, report, tick);
+    queue.OnResult(*slot);
     tick();
-    if (endsInput) break;
   }
   if (report.readEnded) {
     if (placing) {
-      report.readEnded(lastWritten);
+      report.readEnded(lastWritten());
     } else {
       std::lock_guard lock(shared.mutex);
       report.readEnded(shared.seen ? &shared.line : nullptr);
