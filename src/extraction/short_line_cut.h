@@ -80,6 +80,11 @@ class ShortLineCut {
   // 64 for a word of no bit.
   static std::size_t TrailingZeros(std::uint64_t word) { return Build::TrailingZeros(word); }
 
+  // For a word of some bit.
+  static std::size_t LeadingZeros(std::uint64_t word) {
+    return static_cast<unsigned>(std::countl_zero(word));
+  }
+
   // The same for a word where a count of no bit may be anything: it need not be tested for.
   static std::size_t TrailingZerosOfAny(std::uint64_t word) {
     return Build::TrailingZeros(word | std::uint64_t{1} << 63);
@@ -195,8 +200,38 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
     // ends past them starts the next stretch.
     const std::size_t listed =
         endWindow < BlockCutter::kWindowsAtOnce ? endWindow + 1 : BlockCutter::kWindowsAtOnce;
-    starts[0] = static_cast<std::uint16_t>(lineStart - stretchBase);
     const std::uint64_t firstLineFeeds = ~std::uint64_t{0} << (lineStart % kMaskWindow);
+    if constexpr (Build::kCutsLinesWithoutPrefix) {
+      // A stretch whose masks mark no candidate of the prefix, and so no CR that no line feed
+      // follows either, is cut many lines at once, up to its last line feed; a last line ended
+      // by the block's end is cut as the next stretch.
+      std::uint64_t prefixMarks = 0;
+      for (std::size_t w = 0; w < listed; ++w) prefixMarks |= masks[w].prefix;
+      if (prefixMarks == 0) {
+        std::size_t lineFeeds = 0;
+        std::size_t lastLineFeed = 0;
+        for (std::size_t w = 0; w < listed; ++w) {
+          std::uint64_t lineFeed =
+              masks[w].lineFeed & (w == 0 ? firstLineFeeds : ~std::uint64_t{0});
+          if (w == endWindow && endsUnterminated) {
+            lineFeed &= ~(std::uint64_t{1} << (size % kMaskWindow));
+          }
+          if (lineFeed != 0) {
+            lastLineFeed = w * kMaskWindow + kMaskWindow - 1 - LeadingZeros(lineFeed);
+          }
+          lineFeeds += static_cast<std::size_t>(std::popcount(lineFeed));
+        }
+        if (lineFeeds > 0) {
+          written = Build::CutLinesWithoutPrefix(
+              data, lineStart, stretchBase + lastLineFeed,
+              cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), written);
+          lineStart = stretchBase + lastLineFeed + 1;
+          linesBefore += lineFeeds;
+          continue;
+        }
+      }
+    }
+    starts[0] = static_cast<std::uint16_t>(lineStart - stretchBase);
     // As many entries at once as the stretch before had lines in a window.
     std::uint16_t* next =
         linesPerWindow <= 1   ? ListLineStarts<2>(masks, listed, firstLineFeeds, starts + 1)
@@ -209,9 +244,10 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       continue;
     }
 
+    std::size_t line = 0;
     // Places from here on are counted from the stretch's start, where its masks start too.
     const char* stretch = data + stretchBase;
-    for (std::size_t line = 0; line < lines; ++line) {
+    for (; line < lines; ++line) {
       const std::size_t start = starts[line];
       const std::size_t lineEnd = starts[line + 1] - 1u;
       const std::size_t prefixAt = start + MarkFrom<&WindowMasks::prefix>(masks, start);
