@@ -1,6 +1,7 @@
 // Where the cut lines go: the result file of a search, or any other output that takes bytes in
-// order. The cutter hands it each finished block's cut lines once, in input order, on the thread
-// that started the cut.
+// order. The cutter hands it each finished block's cut lines once, in input order, one call at a
+// time: on the thread that started the cut, or on one of the cut's own threads, each call only
+// once the one before has returned.
 #pragma once
 
 #include <chrono>

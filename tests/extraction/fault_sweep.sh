@@ -4,7 +4,9 @@
 # no temporary file left behind, and a run that succeeds wrote exactly the cut of what it read. An
 # interruption (EINTR) must never end a run at all.
 #
-# Usage: fault_sweep.sh RUN_SEARCH_PROBE [JOBS]
+# Usage: fault_sweep.sh RUN_SEARCH_PROBE [JOBS [PROCESSORS]]
+# PROCESSORS: every run is pinned to that many of the processors the sweep may use, so that it takes
+# the path a run on so few takes (on up to four, the cutting threads write the result themselves).
 # Prints one line per broken run and a summary; exits 1 when any run broke the rule, 77 when strace
 # cannot trace here (a test runner shows that as skipped).
 set -uo pipefail
@@ -15,6 +17,22 @@ errors=(EIO ENOSPC EDQUOT EINTR EAGAIN)
 # The modes of sweep_common.sh's setup.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-self-inplace append-other
   append-self rewrite-new append-new)
+
+if [[ -n ${3:-} && -z ${FAULT_SWEEP_PINNED:-} ]]; then
+  allowed=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status)
+  IFS=, read -ra ranges <<<"$allowed"
+  pinned=()
+  for range in "${ranges[@]}"; do
+    for ((cpu = ${range%-*}; cpu <= ${range#*-}; cpu++)); do
+      ((${#pinned[@]} < $3)) && pinned+=("$cpu")
+    done
+  done
+  if ((${#pinned[@]} < $3)) || ! command -v taskset >/dev/null; then
+    echo "fewer than $3 processors ($allowed), or no taskset"
+    exit 77
+  fi
+  FAULT_SWEEP_PINNED=1 exec taskset -c "$(IFS=,; echo "${pinned[*]}")" "$0" "$1" "${2:-4}"
+fi
 
 sweep=fault-sweep
 source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
@@ -87,6 +105,12 @@ one() {
 }
 export -f one expect_success expect_unchanged
 
+# most_calls_of_a_worker MAIN SYSCALL TRACE: the most calls of SYSCALL one thread but MAIN made.
+most_calls_of_a_worker() {
+  awk -v main="$1" -v s="$2" '$1 != main && index($2, s "(") == 1 { n[$1]++ }
+    END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$3"
+}
+
 # The calls a clean run makes, counted per thread, as strace counts for its injections: the main
 # thread's calls after the probe says it started, and the workers' reads of the input.
 plan_mode() {
@@ -101,12 +125,20 @@ plan_mode() {
       for error in "${errors[@]}"; do echo "$mode $syscall $error $n all"; done
     done
   done
-  workers=$(awk -v main="$main" '$1 != main && /pread64\(/ { n[$1]++ } END { m = 0; for (t in n) if (n[t] > m) m = n[t]; print m }' "$trace")
+  workers=$(most_calls_of_a_worker "$main" pread64 "$trace")
   for ((n = 1; n <= workers + 1; n++)); do
     for error in "${errors[@]}"; do echo "$mode pread64 $error $n input"; done
   done
+  # On up to four processors the cutting threads write their blocks to the result themselves.
+  workers=$(most_calls_of_a_worker "$main" write "$trace")
+  for ((n = 1; n <= workers; n++)); do
+    for error in "${errors[@]}"; do echo "$mode write $error $n all"; done
+  done
 }
-make_plan plan_mode
+plan_mode_once() {
+  plan_mode "$@" | awk '!seen[$0]++'
+}
+make_plan plan_mode_once
 
 results=${FAULT_SWEEP_RESULTS:-$work/results}
 run_plan "$results"

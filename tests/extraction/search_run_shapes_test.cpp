@@ -18,6 +18,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -239,7 +240,8 @@ class StringSink : public CutSink {
   std::string bytes_;
 };
 
-std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned workers) {
+void CutInMemory(const std::string& bytes, InputKind kind, unsigned workers, CutSink& sink,
+                 const CutReport& report) {
   std::size_t position = 0;
   CutInput input;
   input.read = [&](char* buffer, std::size_t size) {
@@ -260,12 +262,33 @@ std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned worke
       return got;
     };
   }
-  StringSink sink;
   CutOptions options;
   options.workers = workers;
-  WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink, {}, options);
+  WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink, report,
+                options);
+}
+
+std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned workers) {
+  StringSink sink;
+  CutInMemory(bytes, kind, workers, sink, {});
   return sink.bytes_;
 }
+
+// Takes every call's bytes up to the failing one, which throws.
+class FailingSink : public CutSink {
+ public:
+  explicit FailingSink(int failingCall) : failingCall_(failingCall) {}
+  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds) override {
+    if (calls_++ == failingCall_) throw IoError(kDiskFull);
+    bytes_.append(bytes);
+    return bytes.size();
+  }
+  std::string bytes_;
+
+ private:
+  int failingCall_;
+  int calls_ = 0;
+};
 
 TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
   const std::vector<ShapeCase> cases = Shapes();
@@ -280,6 +303,47 @@ TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
       for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name + ", " + k.name + ", " + std::to_string(workers) + " worker(s)");
         EXPECT_EQ(FirstDifference(CutInMemory(c.input, k.kind, workers), c.result), "");
+      }
+    }
+  }
+}
+
+// Whichever thread writes the blocks, a failure of the result ends the run with it, the caller
+// alone hears of it, once, on its own thread, and nothing is written after it.
+TEST(CutLinesPathsTest, AFailingResultEndsTheRunOnEveryPath) {
+  std::string input;
+  for (int i = 0; i < 400000; ++i) input += "C:\\data\\file" + std::to_string(i) + ".txt\r\n";
+  struct Kind {
+    const char* name;
+    InputKind kind;
+  } kinds[] = {{"placed", InputKind::kPlaced},
+               {"read in order", InputKind::kInOrder},
+               {"pipe", InputKind::kPipe}};
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Kind& k : kinds) {
+    for (unsigned workers : {1u, 2u, 8u}) {
+      const std::string whole = CutInMemory(input, k.kind, workers);
+      for (int failingCall : {0, 3}) {
+        SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(workers) + " worker(s), write " +
+                     std::to_string(failingCall) + " failing");
+        FailingSink sink(failingCall);
+        int failuresTold = 0;
+        bool toldOnCaller = true;
+        CutReport report;
+        report.writeFailed = [&] {
+          ++failuresTold;
+          toldOnCaller = toldOnCaller && std::this_thread::get_id() == caller;
+        };
+        report.readFailed = [](const std::string*) { ADD_FAILURE() << "a read failure told"; };
+        try {
+          CutInMemory(input, k.kind, workers, sink, report);
+          ADD_FAILURE() << "the run succeeded";
+        } catch (const IoError& error) {
+          EXPECT_EQ(error.code(), kDiskFull);
+        }
+        EXPECT_EQ(failuresTold, 1);
+        EXPECT_TRUE(toldOnCaller);
+        EXPECT_EQ(FirstDifference(sink.bytes_, whole.substr(0, sink.bytes_.size())), "");
       }
     }
   }

@@ -28,9 +28,10 @@ inline bool ReadFullyAt(const CutInput& input, unsigned long long offset, char* 
   return true;
 }
 
-// Reads a placed block into its slot, ready to cut, and notes the line it ends with.
-inline void ReadPlaced(Slot& slot, const CutInput& input, const Layout& layout) {
-  char* data = slot.input.get() + layout.carry;
+// Reads a placed block into `buffer`, of the layout's input size, ready to cut, and notes the
+// line it ends with in its slot.
+inline void ReadPlaced(Slot& slot, char* buffer, const CutInput& input, const Layout& layout) {
+  char* data = buffer + layout.carry;
   std::size_t got = 0;
   try {
     if (!ReadFullyAt(input, slot.readFrom, data, slot.readSize, got)) {

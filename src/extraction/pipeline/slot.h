@@ -13,6 +13,7 @@ namespace extraction::pipeline {
 
 // What a slot holds of one block, all of it reset at once when the slot is reused.
 struct SlotState {
+  unsigned long long index = 0;  // its place among the blocks of the input
   std::string_view block;
   std::size_t outputSize = 0;
   bool precut = false;
@@ -23,9 +24,10 @@ struct SlotState {
   std::size_t readSize = 0;
   // Why the reader could not find the block's end: the block fails so once it is read.
   std::exception_ptr placingFailed;
-  bool readFailed = false;  // `error` is the input's
-  bool shrank = false;      // the input ended before its length counted
-  bool endsInput = false;   // a byte 26 in the block ends the input
+  bool readFailed = false;   // `error` is the input's
+  bool shrank = false;       // the input ended before its length counted
+  bool endsInput = false;    // a byte 26 in the block ends the input
+  bool writeFailed = false;  // `error` is the result's
   // `lastLine` holds the start of the last complete line up to the block's end, or up to its
   // failure, if any.
   bool lineSeen = false;

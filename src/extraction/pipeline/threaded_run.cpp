@@ -1,13 +1,17 @@
 #include "extraction/pipeline/threaded_run.h"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "extraction/block_cutter.h"
+#include "extraction/chunk_buffer.h"
+#include "extraction/cut_sink.h"
 #include "extraction/pipeline/block_placer.h"
 #include "extraction/pipeline/crew.h"
 #include "extraction/pipeline/in_order_reader.h"
@@ -18,14 +22,72 @@
 
 namespace extraction::pipeline {
 
+namespace {
+
+// Who writes the blocks the cutters cut. Each cutter its own: the output goes to the result from
+// the cache of the processor that cut it, and no thread more than the processors runs, which pays
+// on few processors (measured on 2 to 4). The caller: on more, the cutters then never wait for
+// their turn, which the writes, one at a time, would make them do (a third slower on 6 and 8).
+enum class Writer { kEachCutter, kCaller };
+constexpr unsigned kMostSelfWriting = 4;  // cutters that write their own
+
+// What one cutting thread works in, reused block after block so that it stays in its processor's
+// cache: the block when the thread reads it itself, and its output when it writes it itself.
+struct CutterWork {
+  CutterWork(const TemplateParts& parts, const Layout& layout, bool readsBlocks, Writer writer)
+      : cutter(parts),
+        input(readsBlocks ? std::make_unique<ChunkBuffer>(layout.InputSize()) : nullptr),
+        output(writer == Writer::kEachCutter ? std::make_unique<ChunkBuffer>(layout.OutputSize())
+                                             : nullptr) {}
+
+  BlockCutter cutter;
+  std::unique_ptr<ChunkBuffer> input;
+  std::unique_ptr<ChunkBuffer> output;
+};
+
+// Cuts blocks from the queue, until there are none, and writes each one's output in its turn
+// when it has an output buffer of its own.
+void CutAndWrite(SlotQueue& queue, CutterWork& work, const CutInput& input, const Layout& layout,
+                 CutSink& result) {
+  while (Slot* slot = queue.Take()) {
+    std::exception_ptr error;
+    bool written = false;
+    try {
+      if (slot->readSize != 0) ReadPlaced(*slot, work.input->get(), input, layout);
+      if (!work.output) {
+        slot->outputSize = work.cutter.Cut(slot->block, slot->output.get());
+      } else if (const std::size_t size = work.cutter.Cut(slot->block, work.output->get());
+                 queue.AwaitTurn(*slot)) {
+        WriteAll(
+            result, std::string_view(work.output->get(), size),
+            [&queue] {
+              if (queue.Stopping()) throw ReaderStopped{};
+            },
+            [slot] { slot->writeFailed = true; });
+        written = true;
+      }
+    } catch (const ReaderStopped&) {
+      return;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    queue.Cut(*slot, std::move(error), written);
+  }
+}
+
+}  // namespace
+
 bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
                   unsigned workers, CutSink& result, const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
-  std::vector<std::unique_ptr<BlockCutter>> cutters;
-  for (unsigned i = 0; i < workers; ++i) cutters.push_back(std::make_unique<BlockCutter>(parts));
   SharedLine shared;
   const bool placing = input.readAgain && input.length;
+  const Writer writer = workers <= kMostSelfWriting ? Writer::kEachCutter : Writer::kCaller;
+  std::vector<std::unique_ptr<CutterWork>> works;
+  for (unsigned i = 0; i < workers; ++i) {
+    works.push_back(std::make_unique<CutterWork>(parts, layout, placing, writer));
+  }
   const bool lineWanted = report.progress || report.readEnded;
   std::unique_ptr<LineReader> reader;
   if (placing) {
@@ -36,18 +98,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   if (lineWanted && !placing) reader->ShareLineWith(shared);
 
   Crew crew(queue);
-  for (auto& cutter : cutters) {
-    bool started = crew.Start([&queue, &cutter = *cutter, &input, &layout] {
-      while (Slot* slot = queue.Take()) {
-        std::exception_ptr error;
-        try {
-          if (slot->readSize != 0) ReadPlaced(*slot, input, layout);
-          slot->outputSize = cutter.Cut(slot->block, slot->output.get());
-        } catch (...) {
-          error = std::current_exception();
-        }
-        queue.Cut(*slot, std::move(error));
-      }
+  for (auto& work : works) {
+    bool started = crew.Start([&queue, &work = *work, &input, &layout, &result] {
+      CutAndWrite(queue, work, input, layout, result);
     });
     if (!started) break;
   }
@@ -65,16 +118,13 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   if (!readerStarted) return false;
 
   // When the reader places the blocks, the lines read so far, in order, are known from the blocks
-  // that have been cut: the last line complete in those written, and the one the block being
-  // written ends with.
-  std::string written;
-  const std::string* lastWritten = nullptr;  // &written, once a block written completed a line
-  const std::string* shown = nullptr;
+  // on the result: the last line complete in them, or in the one being written.
   std::string line;
+  auto lastWritten = [&] { return queue.LastWritten(line); };
   auto tick = [&] {
     if (!report.progress) return;
     if (placing) {
-      report.progress(shown);
+      report.progress(queue.LastWritten(line, SlotQueue::Lines::kBeingWritten));
       return;
     }
     bool seen = false;
@@ -85,37 +135,30 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     }
     report.progress(seen ? &line : nullptr);
   };
-  for (unsigned long long index = 0;; ++index) {
+  for (;;) {
     std::exception_ptr readError;
-    Slot* slot = queue.WaitFor(index, readError, tick);
+    Slot* slot = queue.WaitForWriter(readError, tick);
     if (readError) {
       // The reader's thread has ended: what it last read stays as it was.
-      ReportReadFailure(*reader, report, lastWritten);
+      ReportReadFailure(*reader, report, lastWritten());
       std::rethrow_exception(readError);
     }
     if (slot == nullptr) break;
     if (slot->error) {
       if (slot->readFailed) {
-        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten, report);
+        ReportReadFailure(slot->shrank, slot->lineSeen ? &slot->lastLine : lastWritten(), report);
       }
+      if (slot->writeFailed && report.writeFailed) report.writeFailed();
       std::rethrow_exception(slot->error);
     }
-    if (slot->lineSeen) shown = &slot->lastLine;
+    queue.Writing();
     WriteChecked(result, *slot, report, tick);
-    if (slot->lineSeen) {
-      // Before the slot is handed back to the reader.
-      written.swap(slot->lastLine);
-      lastWritten = &written;
-      shown = lastWritten;
-    }
-    const bool endsInput = slot->endsInput;
-    queue.Written();
+    queue.OnResult(*slot);
     tick();
-    if (endsInput) break;
   }
   if (report.readEnded) {
     if (placing) {
-      report.readEnded(lastWritten);
+      report.readEnded(lastWritten());
     } else {
       std::lock_guard lock(shared.mutex);
       report.readEnded(shared.seen ? &shared.line : nullptr);

@@ -1,5 +1,5 @@
-// The pipeline on threads: one reads (or places) blocks, several cut them, the calling thread
-// writes them in order.
+// The pipeline on threads: one reads (or places) blocks, several cut them and write each their own
+// in turn, the calling thread follows them in order and writes what the reader cut itself.
 #pragma once
 
 #include "extraction/cut_lines.h"
