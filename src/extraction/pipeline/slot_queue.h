@@ -79,6 +79,10 @@ class SlotQueue final : public SlotSink {
     for (;;) {
       blockReady_.wait(lock, [&] { return stopped_ || toCut_ < produced_ || readerDone_; });
       if (stopped_) return nullptr;
+      // The blocks the reader cut itself are passed over only here, by a cutter that wakes for a
+      // later block: those already on the result may have handed their slots on to later blocks,
+      // which a cutter would otherwise take as well, and cut and write twice.
+      if (toCut_ < onResult_) toCut_ = onResult_;
       if (toCut_ == produced_) return nullptr;
       Slot& slot = SlotAt(toCut_++);
       if (!slot.precut) return &slot;
