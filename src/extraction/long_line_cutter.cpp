@@ -76,6 +76,28 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   FeedAfterPrefix(bytes.substr(cutStart), emit);
 }
 
+bool LongLineCutter::CanPass() const {
+  return phase_ == Phase::kDone || (phase_ == Phase::kPrefix && readAgain_ != nullptr);
+}
+
+std::size_t LongLineCutter::PassHead() const {
+  return phase_ == Phase::kPrefix ? prefixLength_ - 1 : 0;
+}
+
+std::string LongLineCutter::PassedOverBytes() const {
+  std::string bytes(kBytesNoLineHolds);
+  if (prefixFindable_) bytes.push_back(prefix_.needle().front());
+  return bytes;
+}
+
+void LongLineCutter::Pass(unsigned long long count) {
+  length_ += count;
+  if (phase_ != Phase::kPrefix) return;
+  // No occurrence of the prefix begins in these bytes, and one begun before them has ended.
+  prefix_.Skip(static_cast<std::size_t>(count));
+  afterPrefix_ += static_cast<std::size_t>(count);
+}
+
 void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
   const std::size_t before = afterPrefix_;
   afterPrefix_ += bytes.size();

@@ -36,6 +36,18 @@ class LongLineCutter {
   void Begin(unsigned long long offset, const ReadAgain* readAgain);
   // The next bytes of the line as read: no LF, CRs not yet dropped.
   void Feed(std::string_view piece, const Emit& emit);
+  // Whether the next bytes of the line could be passed over, unseen, were they known to hold no
+  // LF, CR, byte 26 nor the prefix's first byte: while the prefix is looked for in a line that
+  // can be read again, and once the cut has ended.
+  bool CanPass() const;
+  // How many of such bytes must still be fed before the rest is passed over: those in which an
+  // occurrence of the prefix begun before them could end.
+  std::size_t PassHead() const;
+  // The bytes a run of bytes to pass over holds none of.
+  std::string PassedOverBytes() const;
+  // The next `count` bytes of the line, known to hold none of PassedOverBytes, after their head
+  // has been fed. Only while CanPass.
+  void Pass(unsigned long long count);
   // The line has ended: passes on the rest of its cut and the line end. `buffer`, of `size` bytes,
   // more than a page, serves to read the line again.
   void End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced);
