@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,14 +49,27 @@ class LongLineCutter {
   // The next `count` bytes of the line, known to hold none of PassedOverBytes, after their head
   // has been fed. Only while CanPass.
   void Pass(unsigned long long count);
+  // Free room at the end of the output, where a line read again can be read to straight.
+  class Room {
+   public:
+    virtual ~Room() = default;
+    // Never empty.
+    virtual std::span<char> Free() = 0;
+    // The first `count` bytes of the room now hold output.
+    virtual void Used(std::size_t count) = 0;
+  };
+
   // The line has ended: passes on the rest of its cut and the line end. `buffer`, of `size` bytes,
-  // more than a page, serves to read the line again.
-  void End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced);
+  // more than a page, serves to read the line again, or, with `room`, sets how much is read at
+  // once straight to the output's room.
+  void End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced,
+           Room* room = nullptr);
 
  private:
   enum class Phase { kPrefix, kSuffix, kDone };
 
   std::string_view WithoutCarriageReturns(std::string_view piece);
+  bool SeekingSuffixFromStart() const;
   void FeedAfterPrefix(std::string_view bytes, const Emit& emit);
 
   bool prefixFindable_;
@@ -63,6 +77,9 @@ class LongLineCutter {
   std::size_t suffixKeep_;  // bytes held back: where a suffix could still begin
   StreamSearch prefix_;
   StreamSearch suffix_;
+  StreamSearch suffixFromStart_;  // while no prefix is found
+  // The length of the cut should the line hold no prefix, once the suffix is found from its start.
+  std::size_t cutWithoutPrefix_ = StreamSearch::kNotFound;
   Phase phase_ = Phase::kPrefix;
   unsigned long long offset_ = 0;
   unsigned long long length_ = 0;  // bytes fed, CRs included

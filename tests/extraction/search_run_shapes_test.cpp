@@ -208,6 +208,12 @@ std::vector<ShapeCase> Shapes() {
     cases.push_back({"suffix across a block's end, " + std::to_string(before) + " bytes before it",
                      "C:\\data\\" + k + ".txt" + Repeat('r', 100) + "\n", k + "\r\n"});
   }
+  for (std::size_t before : {std::size_t{1}, std::size_t{3}}) {
+    const std::string k = Repeat('k', 2 * kMiB - before);
+    cases.push_back(
+        {"no prefix, suffix across a block's end, " + std::to_string(before) + " bytes before it",
+         k + ".txt" + Repeat('r', 100) + "\n", k + "\r\n"});
+  }
   const std::string a = Repeat('a', 3 * kMiB / 2);
   cases.push_back({"CRs inside a long line, one inside the prefix",
                    a + "\r" + a + "C:\\da\rta\\v.t\rxt\r\n", "v\r\n"});

@@ -181,7 +181,8 @@ class LineReader {
     const std::size_t againSize = std::min(layout_.block, kLongLinePiece) + kPage;
     if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(againSize);
     try {
-      longLine_.End(againBuffer_->get(), againSize, emit, [this] { sink_.Read(); });
+      longLine_.End(
+          againBuffer_->get(), againSize, emit, [this] { sink_.Read(); }, &output);
     } catch (const IoError& error) {
       // Reading the line again found less of it than there was: the input has shrunk.
       if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
