@@ -440,6 +440,47 @@ TEST(CutLinesPathsTest, AReadFailingAheadOfTheReaderFailsTheRunOnlyWhereItLasts)
   }
 }
 
+// The caller stops the run while the reader waits for the threads that look ahead through a line
+// they read slowly: the run ends with the caller's stop, its threads with it.
+TEST(CutLinesPathsTest, ARunStoppedWhileALongLineIsLookedAheadThroughEnds) {
+  struct Stopped {};
+  const std::string bytes = Repeat('x', static_cast<std::size_t>(pipeline::kLookAheadAfter) +
+                                            16 * pipeline::LookAhead::kStretch) +
+                            "\r\n";
+  std::size_t position = 0;
+  CutInput input;
+  input.read = [&](char* buffer, std::size_t size) {
+    const std::size_t got = std::min(size, bytes.size() - position);
+    std::memcpy(buffer, bytes.data() + position, got);
+    position += got;
+    return got;
+  };
+  input.length = bytes.size();
+  input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+    if (offset >= pipeline::kLookAheadAfter) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::size_t at =
+        static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
+    const std::size_t got = std::min(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, got);
+    return got;
+  };
+  StringSink sink;
+  CutReport report;
+  // Once the line has been read into for a while.
+  int asked = 0;
+  report.progress = [&](const std::string*) {
+    if (++asked == 20) throw Stopped{};
+  };
+  CutOptions options;
+  options.workers = 4;
+  EXPECT_THROW(WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink,
+                             report, options),
+               Stopped);
+  EXPECT_EQ(sink.bytes_, "");
+}
+
 // Named pipes in the file system are POSIX's; Windows has none a path can make.
 #ifndef _WIN32
 TEST_F(SearchRunShapesTest, LongLinesOfAPipeAreHeld) {
