@@ -15,11 +15,20 @@ std::size_t CutShortLinesAvx2(BlockCutter& cutter, std::string_view block, char*
 #endif
 #if defined(VOT_AVX512_CUTTER)
 std::size_t CutShortLinesAvx512(BlockCutter& cutter, std::string_view block, char* out);
+std::size_t DropLoneCarriageReturnsAvx512(std::string_view rest, char* to);
 #endif
 
 namespace {
 
 struct PortableBuild {
+  static std::size_t PopCount(std::uint64_t word) {
+    return static_cast<std::size_t>(std::popcount(word));
+  }
+  static constexpr bool kCutsLinesWithoutPrefix = false;
+  static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
+                                     char* out) {
+    return out;
+  }
   static std::size_t TrailingZeros(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word));
   }
@@ -81,8 +90,8 @@ BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions ins
   if (instructions == Instructions::kPortable) return CutShortLinesPortable;
 #if defined(VOT_AVX512_CUTTER)
   if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-      __builtin_cpu_supports("popcnt")) {
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
     return CutShortLinesAvx512;
   }
 #endif
@@ -100,7 +109,13 @@ BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
       buildMasks_(MaskBuilderFor(instructions)),
       cutShortLines_(ShortLineCutFor(instructions)),
       prefix_(NeedleFor(parts.prefix)),
-      suffix_(NeedleFor(parts.suffix)) {}
+      suffix_(NeedleFor(parts.suffix)) {
+#if defined(VOT_AVX512_CUTTER)
+  if (cutShortLines_ == CutShortLinesAvx512) {
+    dropLoneCarriageReturns_ = DropLoneCarriageReturnsAvx512;
+  }
+#endif
+}
 
 std::size_t BlockCutter::Cut(std::string_view block, char* out) {
   if (prefix_.bytes.size() <= sizeof prefix_.padded &&
@@ -131,6 +146,10 @@ std::size_t BlockCutter::CutWithoutLoneCarriageReturns(std::string_view rest, ch
   const std::size_t need = rest.size() + kReadPast + kMaskWindow;
   if (compactedBlock_.size() < need) compactedBlock_.resize(need);
   char* to = compactedBlock_.data();
+  if (dropLoneCarriageReturns_ != nullptr) {
+    to += dropLoneCarriageReturns_(rest, to);
+    return CutCompacted(rest, to, out);
+  }
   // The masks find the lone CRs 64 bytes at a time; most windows hold none and are copied whole.
   WindowMasks masks[kWindowsAtOnce];
   const NeedleProbe none;
@@ -160,8 +179,12 @@ std::size_t BlockCutter::CutWithoutLoneCarriageReturns(std::string_view rest, ch
       to += bytes - kept;
     }
   }
+  return CutCompacted(rest, to, out);
+}
+
+std::size_t BlockCutter::CutCompacted(std::string_view rest, const char* compactedEnd, char* out) {
   const std::string_view compacted(compactedBlock_.data(),
-                                   static_cast<std::size_t>(to - compactedBlock_.data()));
+                                   static_cast<std::size_t>(compactedEnd - compactedBlock_.data()));
   cuttingCompacted_ = true;
   std::size_t written = cutShortLines_(*this, compacted, out);
   cuttingCompacted_ = false;

@@ -48,6 +48,9 @@ class BlockCutter {
   friend class ShortLineCut;
   using CutShortLinesFunction = std::size_t (*)(BlockCutter& cutter, std::string_view block,
                                                 char* out);
+  // Copies `rest` to `to` without the CRs that no line feed follows and returns the bytes that
+  // took; may write up to kMaskWindow bytes past them.
+  using DropLoneCarriageReturnsFunction = std::size_t (*)(std::string_view rest, char* to);
 
   // Masks of 8 KiB, kept in the first-level cache.
   static constexpr std::size_t kWindowsAtOnce = 128;
@@ -63,6 +66,8 @@ class BlockCutter {
   // Cuts `rest`, whole lines, with every CR that no line feed follows dropped first, so that its
   // lines stay on the fast cut. Returns the bytes written.
   std::size_t CutWithoutLoneCarriageReturns(std::string_view rest, char* out);
+  // Cuts compactedBlock_ up to `compactedEnd`, which holds `rest` without its lone CRs.
+  std::size_t CutCompacted(std::string_view rest, const char* compactedEnd, char* out);
   // The cut of a line with its CRs dropped.
   std::string_view CutByRule(std::string_view line);
   std::size_t CutByEvents(std::string_view block, char* out);
@@ -71,6 +76,8 @@ class BlockCutter {
   const TemplateParts& parts_;
   BuildMasksFunction buildMasks_;
   CutShortLinesFunction cutShortLines_;
+  // Null where the masks find the lone CRs for the copy.
+  DropLoneCarriageReturnsFunction dropLoneCarriageReturns_ = nullptr;
   Needle prefix_;
   Needle suffix_;
   std::string compacted_;  // a line with its CRs dropped

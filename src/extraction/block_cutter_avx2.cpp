@@ -9,6 +9,14 @@ namespace extraction {
 namespace {
 
 struct Avx2Build {
+  static std::size_t PopCount(std::uint64_t word) {
+    return static_cast<std::size_t>(__builtin_popcountll(word));
+  }
+  static constexpr bool kCutsLinesWithoutPrefix = false;
+  static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
+                                     char* out) {
+    return out;
+  }
   static std::size_t TrailingZeros(std::uint64_t word) {
 #if defined(__x86_64__)
     return _tzcnt_u64(word);

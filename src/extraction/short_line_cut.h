@@ -2,12 +2,13 @@
 // instructions it is built for: block_cutter.cpp builds it for every processor of its kind,
 // block_cutter_avx2.cpp for those with AVX2 and BMI, and block_cutter_avx512.cpp for those with
 // AVX-512 BW, where a count of trailing zeros, a shift by a variable amount and a copy of 32 or 64
-// bytes take one instruction each. `Build`, a type of the including file's own, gives the two
-// things each build does its own way: TrailingZeros(word), 64 for a word of no bit, and
-// Copy128(to, from). Every helper is a member, so that each build keeps a copy of its own, and none
-// built for a wider set stands in for another's. For the same reason no algorithm of the standard
-// library is called here, whose one copy, where a build does not inline it, may come from any of
-// the files. Included by those three files alone.
+// bytes take one instruction each. `Build`, a type of the including file's own, gives what each
+// build does its own way: TrailingZeros(word), 64 for a word of no bit, PopCount(word),
+// Copy128(to, from), and whether and how it cuts many lines at once (kCutsLinesWithoutPrefix,
+// CutLinesWithoutPrefix). Every helper is a member, so that each build keeps a copy of its own,
+// and none built for a wider set stands in for another's. For the same reason no algorithm of the
+// standard library is called here that the wider builds call too, whose one copy, where a build
+// does not inline it, may come from any of the files. Included by those three files alone.
 #pragma once
 
 #include <bit>
@@ -56,7 +57,7 @@ class ShortLineCut {
                                        std::uint64_t firstLineFeeds, std::uint16_t* next) {
     for (std::size_t w = 0; w < windows; ++w) {
       std::uint64_t lineFeed = masks[w].lineFeed & (w == 0 ? firstLineFeeds : ~std::uint64_t{0});
-      const auto found = static_cast<std::size_t>(std::popcount(lineFeed));
+      const std::size_t found = Build::PopCount(lineFeed);
       const std::size_t afterOffset = w * kMaskWindow + 1;
       std::size_t done = 0;
       do {
@@ -79,6 +80,11 @@ class ShortLineCut {
 
   // 64 for a word of no bit.
   static std::size_t TrailingZeros(std::uint64_t word) { return Build::TrailingZeros(word); }
+
+  // For a word of some bit.
+  static std::size_t LeadingZeros(std::uint64_t word) {
+    return static_cast<unsigned>(__builtin_clzll(word));
+  }
 
   // The same for a word where a count of no bit may be anything: it need not be tested for.
   static std::size_t TrailingZerosOfAny(std::uint64_t word) {
@@ -146,11 +152,11 @@ class ShortLineCut {
 // listed first, so that each line's start and end are read from the list instead of waiting on the
 // line before it: lines are then cut independently of one another, as fast as the processor can
 // overlap them. Each line's first prefix candidate and first suffix candidate are read off the
-// masks of the window it starts in and the two after it. A line whose candidates are true ones,
-// nearly every line, is then cut with no further search and one copy of a fixed size (a longer cut
-// in two). Any other line is cut alone: one longer than those windows reach, one whose first
-// candidate is false, and one that holds a CR other than its line end, which the masks mark as a
-// candidate of both needles.
+// masks of the kFastReach bytes from its start. A line whose candidates are true ones, nearly
+// every line, is then cut with no further search and one copy of a fixed size. Any other line is
+// cut alone: one that long or longer, one whose first candidate is false, and one that holds a CR
+// other than its line end, which the masks mark as a candidate of both needles. A build that cuts
+// many lines at once does so for a stretch without any prefix candidate instead.
 template <typename Build>
 std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block, char* out) {
   const char* data = block.data();
@@ -195,8 +201,38 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
     // ends past them starts the next stretch.
     const std::size_t listed =
         endWindow < BlockCutter::kWindowsAtOnce ? endWindow + 1 : BlockCutter::kWindowsAtOnce;
-    starts[0] = static_cast<std::uint16_t>(lineStart - stretchBase);
     const std::uint64_t firstLineFeeds = ~std::uint64_t{0} << (lineStart % kMaskWindow);
+    if constexpr (Build::kCutsLinesWithoutPrefix) {
+      // A stretch whose masks mark no candidate of the prefix, and so no CR that no line feed
+      // follows either, is cut many lines at once, up to its last line feed; a last line ended
+      // by the block's end is cut as the next stretch.
+      std::uint64_t prefixMarks = 0;
+      for (std::size_t w = 0; w < listed; ++w) prefixMarks |= masks[w].prefix;
+      if (prefixMarks == 0) {
+        std::size_t lineFeeds = 0;
+        std::size_t lastLineFeed = 0;
+        for (std::size_t w = 0; w < listed; ++w) {
+          std::uint64_t lineFeed =
+              masks[w].lineFeed & (w == 0 ? firstLineFeeds : ~std::uint64_t{0});
+          if (w == endWindow && endsUnterminated) {
+            lineFeed &= ~(std::uint64_t{1} << (size % kMaskWindow));
+          }
+          if (lineFeed != 0) {
+            lastLineFeed = w * kMaskWindow + kMaskWindow - 1 - LeadingZeros(lineFeed);
+          }
+          lineFeeds += Build::PopCount(lineFeed);
+        }
+        if (lineFeeds > 0) {
+          written = Build::CutLinesWithoutPrefix(
+              data, lineStart, stretchBase + lastLineFeed,
+              cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), written);
+          lineStart = stretchBase + lastLineFeed + 1;
+          linesBefore += lineFeeds;
+          continue;
+        }
+      }
+    }
+    starts[0] = static_cast<std::uint16_t>(lineStart - stretchBase);
     // As many entries at once as the stretch before had lines in a window.
     std::uint16_t* next =
         linesPerWindow <= 1   ? ListLineStarts<2>(masks, listed, firstLineFeeds, starts + 1)
@@ -209,9 +245,10 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       continue;
     }
 
+    std::size_t line = 0;
     // Places from here on are counted from the stretch's start, where its masks start too.
     const char* stretch = data + stretchBase;
-    for (std::size_t line = 0; line < lines; ++line) {
+    for (; line < lines; ++line) {
       const std::size_t start = starts[line];
       const std::size_t lineEnd = starts[line + 1] - 1u;
       const std::size_t prefixAt = start + MarkFrom<&WindowMasks::prefix>(masks, start);

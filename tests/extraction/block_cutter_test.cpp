@@ -160,6 +160,40 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
   }
 }
 
+// Blocks where no line holds the prefix and every CR ends a line, which the widest build cuts many
+// lines at once: lines ending in CR LF or in a bare LF, empty ones, ones across windows and
+// stretches of windows, suffixes at every place and a last line without a line end.
+TEST(BlockCutter, AgreesWithTheRuleWhereNoLineHoldsThePrefix) {
+  const char alphabet[] = {'a', 'b', 'a', '.', 't', 'x', 'c'};
+  const TemplateParts templates[] = {
+      {"zz", ".txt"}, {"zz", "b"}, {"zz", "ab"}, {"", "a"}, {"zz", ""}, {"", ""}, {"q", "tx"},
+  };
+  std::uint64_t state = 4242;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string block;
+    const std::size_t size = next() % (round % 4 == 0 ? 40000 : 3000);
+    const unsigned longest = round % 3 == 0 ? 300 : 20;
+    while (block.size() < size) {
+      const unsigned length = next() % longest;
+      for (unsigned i = 0; i < length; ++i) block += alphabet[next() % sizeof alphabet];
+      block += next() % 4 == 0 ? "\n" : "\r\n";
+    }
+    if (round % 5 == 0) block += "abc.txt";  // a last line ended by the block's end
+    for (const TemplateParts& parts : templates) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
+                   parts.suffix + "'");
+      const std::string expected = CutLineByLine(block, parts);
+      for (BlockCutter::Instructions build : kBuilds) {
+        ASSERT_EQ(CutBlock(block, parts, build), expected) << "build " << static_cast<int>(build);
+      }
+    }
+  }
+}
+
 TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
   const char alphabet[] = {'a', 'b', 'c', '\r', '\n', 'a', 'b', 'x'};
   const NeedleProbe probes[] = {
