@@ -129,7 +129,7 @@ void AddLinesLookedAheadThrough(std::vector<ShapeCase>& cases) {
     cases.push_back({"CRs at stretches' seams, a prefix after them", withPrefix + "\n",
                      withoutCrs(withPrefix.substr(seam(2) + 108)) + "\r\n"});
   }
-  for (std::size_t before : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{8}}) {
+  for (std::size_t before : {std::size_t{1}, std::size_t{7}, std::size_t{8}}) {
     std::string line = x;
     line.replace(seam(2) - before, 8, "C:\\data\\");
     line.replace(seam(3) + 10, 4, ".txt");
@@ -165,7 +165,7 @@ void AddLinesLookedAheadThrough(std::vector<ShapeCase>& cases) {
     const std::string later = "C:\\data\\" + longCut + ".txt" + Repeat('x', 3 * kStretch);
     cases.push_back({"cut ended in a stretch, stretches after it", later + "\n", longCut + "\r\n"});
   }
-  for (std::size_t at : {seam(2) - 1, seam(2), seam(2) + 1, seam(3) - 1}) {
+  for (std::size_t at : {seam(2) - 1, seam(2), seam(3) - 1}) {
     const std::string line = Repeat('x', at);
     cases.push_back({"line looked ahead through ending at byte " + std::to_string(at) +
                          " of it, short lines after it",

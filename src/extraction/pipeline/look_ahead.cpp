@@ -1,5 +1,6 @@
 #include "extraction/pipeline/look_ahead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -17,8 +18,12 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{128} << 10;
 static_assert(LookAhead::kStretch % kPiece == 0);
 // How many stretches each thread may be ahead of the reader: enough that the reader, passing over
-// clean ones, seldom waits; few enough that little is read for nothing past a line's end.
+// clean ones, seldom waits.
 constexpr unsigned kStretchesPerThread = 2;
+// The threads start that far ahead, and go further only as the line goes on, one stretch for every
+// two the reader has been told of: what is read for nothing past a line's end stays a small part
+// of what was read of it.
+constexpr unsigned long long kFirstReach = 2;
 
 }  // namespace
 
@@ -94,7 +99,9 @@ void LookAhead::Look(char* buffer, std::size_t size) {
     {
       std::unique_lock lock(mutex_);
       taken_changed_.wait(lock, [&] {
-        return stopped_ || next_ >= stretches_ || next_ < taken_ + verdicts_.size();
+        const unsigned long long reach =
+            std::min<unsigned long long>(verdicts_.size(), kFirstReach + taken_ / 2);
+        return stopped_ || next_ >= stretches_ || next_ < taken_ + reach;
       });
       if (stopped_ || next_ >= stretches_) return;
       index = next_++;

@@ -21,8 +21,8 @@
 namespace extraction::pipeline {
 
 // A line is looked ahead through once this much of it has been read in order: for a shorter one
-// starting the threads would cost more than they save, and what they read past its end is wasted.
-constexpr unsigned long long kLookAheadAfter = 4ull << 20;
+// starting the threads would cost more than they save.
+constexpr unsigned long long kLookAheadAfter = 16ull << 20;
 
 class LookAhead {
  public:
