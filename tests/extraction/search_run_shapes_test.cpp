@@ -175,6 +175,17 @@ void AddLinesLookedAheadThrough(std::vector<ShapeCase>& cases) {
                      line + "\x1a" + Repeat('x', 2 * kStretch) + "\nC:\\data\\w.txt\r\n",
                      line + "\r\n"});
   }
+  {
+    // The threads that looked through the first line look through the second, whose stretches
+    // begin elsewhere.
+    std::string second = x;
+    second.replace(seam(1) - 3, 8, "C:\\data\\");
+    second[seam(2) + 9] = '\r';
+    std::string expected = second.substr(seam(1) + 5);
+    expected.erase(seam(2) + 9 - (seam(1) + 5), 1);
+    cases.push_back({"two lines looked ahead through, one after the other",
+                     x + "\n" + second + "\r\n", x + "\r\n" + expected + "\r\n"});
+  }
   cases.push_back({"line looked ahead through up to the input's end, on a stretch's end",
                    Repeat('x', seam(3)), Repeat('x', seam(3)) + "\r\n"});
   {

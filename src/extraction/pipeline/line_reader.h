@@ -138,7 +138,14 @@ class LineReader {
     char* buffer = lineBuffer_->get();
     std::string_view piece(buffer, first);
     std::string_view after;
-    std::unique_ptr<LookAhead> ahead;
+    LookAhead* ahead = nullptr;  // once looking ahead
+    // However the line ends, the threads read no further through it.
+    struct Finished {
+      LookAhead*& ahead;
+      ~Finished() {
+        if (ahead != nullptr) ahead->Finish();
+      }
+    } finished{ahead};
     for (;;) {
       longLine_.Feed(piece, emit);
       if (ended_) break;
@@ -146,8 +153,9 @@ class LineReader {
       bool passing = false;
       if (!ahead && lookAheadThreads_ != 0 && offset_ - offset >= kLookAheadAfter &&
           longLine_.CanPass() && longLine_.PassHead() < LookAhead::kStretch / 2) {
-        ahead = std::make_unique<LookAhead>(input_, offset_, longLine_.PassedOverBytes(),
-                                            lookAheadThreads_);
+        if (!lookAhead_) lookAhead_ = std::make_unique<LookAhead>(input_, lookAheadThreads_);
+        ahead = lookAhead_.get();
+        ahead->Start(offset_, longLine_.PassedOverBytes());
       }
       if (ahead) {
         // Pieces are read up to each stretch's start, where the stretch is passed over if clean.
@@ -177,7 +185,8 @@ class LineReader {
         }
       }
     }
-    ahead.reset();
+    if (ahead != nullptr) ahead->Finish();
+    ahead = nullptr;
     const std::size_t againSize = std::min(layout_.block, kLongLinePiece) + kPage;
     if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(againSize);
     try {
@@ -211,6 +220,7 @@ class LineReader {
   LastLineTracker tracker_;
   std::unique_ptr<ChunkBuffer> lineBuffer_;   // a long line's pieces
   std::unique_ptr<ChunkBuffer> againBuffer_;  // a long line read again
+  std::unique_ptr<LookAhead> lookAhead_;      // threads, once a line was long enough for them
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -27,15 +27,10 @@ constexpr unsigned long long kFirstReach = 2;
 
 }  // namespace
 
-LookAhead::LookAhead(const CutInput& input, unsigned long long from, std::string avoided,
-                     unsigned threads)
-    : input_(input),
-      from_(from),
-      stretches_(input.length && *input.length > from ? (*input.length - from) / kStretch : 0),
-      avoided_(std::move(avoided)),
-      verdicts_(std::size_t{kStretchesPerThread} * (threads == 0 ? 1 : threads)) {
+LookAhead::LookAhead(const CutInput& input, unsigned threads)
+    : input_(input), verdicts_(std::size_t{kStretchesPerThread} * (threads == 0 ? 1 : threads)) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads && stretches_ != 0; ++i) {
+  for (unsigned i = 0; i < threads; ++i) {
     {
       std::lock_guard lock(mutex_);
       ++running_;
@@ -66,62 +61,85 @@ LookAhead::~LookAhead() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
   }
-  taken_changed_.notify_all();
+  wanted_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+}
+
+void LookAhead::Start(unsigned long long from, std::string avoided) {
+  {
+    std::lock_guard lock(mutex_);
+    from_ = from;
+    stretches_ = input_.length && *input_.length > from ? (*input_.length - from) / kStretch : 0;
+    avoided_ = std::move(avoided);
+    next_ = 0;
+    taken_ = 0;
+    // A verdict of an earlier start is told from this one's by where its stretch begins.
+    active_ = true;
+  }
+  wanted_.notify_all();
+}
+
+void LookAhead::Finish() {
+  std::lock_guard lock(mutex_);
+  active_ = false;
 }
 
 bool LookAhead::TakeNext(const std::function<void()>& waiting) {
   const unsigned long long index = taken_;
+  const unsigned long long start = NextStart();
   bool clean = false;
-  if (index < stretches_) {
-    Verdict& verdict = verdicts_[static_cast<std::size_t>(index % verdicts_.size())];
-    std::unique_lock lock(mutex_);
-    // A thread that ended early (no memory for its buffer) leaves its stretches to the others.
-    auto told = [&] { return verdict.index == index || running_ == 0; };
-    while (!looked_.wait_for(lock, kProgressInterval / 2, told)) {
-      lock.unlock();
-      waiting();
-      lock.lock();
-    }
-    clean = verdict.index == index && verdict.clean;
-  }
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (index < stretches_) {
+      const Verdict& verdict = verdicts_[static_cast<std::size_t>(index % verdicts_.size())];
+      auto told = [&] { return verdict.index == index && verdict.start == start; };
+      // A thread that ended early (no memory for its buffer) leaves its stretches to the others.
+      while (!told() && running_ != 0) {
+        if (!looked_.wait_for(lock, kProgressInterval / 2,
+                              [&] { return told() || running_ == 0; })) {
+          lock.unlock();
+          waiting();
+          lock.lock();
+        }
+      }
+      clean = told() && verdict.clean;
+    }
     ++taken_;
   }
-  taken_changed_.notify_all();
+  wanted_.notify_all();
   return clean;
 }
 
 void LookAhead::Look(char* buffer, std::size_t size) {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    unsigned long long index = 0;
-    {
-      std::unique_lock lock(mutex_);
-      taken_changed_.wait(lock, [&] {
-        const unsigned long long reach =
-            std::min<unsigned long long>(verdicts_.size(), kFirstReach + taken_ / 2);
-        return stopped_ || next_ >= stretches_ || next_ < taken_ + reach;
-      });
-      if (stopped_ || next_ >= stretches_) return;
-      index = next_++;
-    }
+    wanted_.wait(lock, [&] {
+      const unsigned long long reach =
+          std::min<unsigned long long>(verdicts_.size(), kFirstReach + taken_ / 2);
+      return stopped_ || (active_ && next_ < stretches_ && next_ < taken_ + reach);
+    });
+    if (stopped_) return;
+    const unsigned long long index = next_++;
+    const unsigned long long start = from_ + index * kStretch;
+    const std::string avoided = avoided_;
+    lock.unlock();
     bool clean = false;
     try {
-      clean = IsClean(index, buffer, size);
+      clean = IsClean(start, avoided, buffer, size);
     } catch (...) {
       // The reader reads the stretch itself, and meets the failure there if it lasts.
     }
-    {
-      std::lock_guard lock(mutex_);
-      verdicts_[static_cast<std::size_t>(index % verdicts_.size())] = {index, clean};
+    lock.lock();
+    // Dropped when the reader has started on another line meanwhile.
+    if (active_ && from_ + index * kStretch == start) {
+      verdicts_[static_cast<std::size_t>(index % verdicts_.size())] = {start, index, clean};
+      looked_.notify_all();
     }
-    looked_.notify_all();
   }
 }
 
-bool LookAhead::IsClean(unsigned long long index, char* buffer, std::size_t size) const {
-  const unsigned long long start = from_ + index * kStretch;
+bool LookAhead::IsClean(unsigned long long start, const std::string& avoided, char* buffer,
+                        std::size_t size) const {
   for (std::size_t done = 0; done < kStretch;) {
     std::size_t got = 0;
     while (got < size) {
@@ -129,7 +147,7 @@ bool LookAhead::IsClean(unsigned long long index, char* buffer, std::size_t size
       if (read == 0) return false;
       got += read;
     }
-    for (char c : avoided_) {
+    for (char c : avoided) {
       if (std::memchr(buffer, c, got) != nullptr) return false;
     }
     done += got;
