@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "extraction/long_line_cutter.h"
@@ -26,6 +27,23 @@ class MemorySpill final : public extraction::SpillFile {
   std::string bytes_;
 };
 
+// An output whose room comes in small, uneven pieces, as the end of a slot leaves it.
+class SmallRoom final : public extraction::LongLineCutter::Room {
+ public:
+  SmallRoom(std::string& out, std::size_t most) : out_(out), most_(most) {}
+  std::span<char> Free() override {
+    room_.assign(1 + (calls_++ * 7) % most_, '\0');
+    return room_;
+  }
+  void Used(std::size_t count) override { out_.append(room_.data(), count); }
+
+ private:
+  std::string& out_;
+  std::size_t most_;
+  std::size_t calls_ = 0;
+  std::string room_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -34,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t pieceSize = data.ConsumeIntegralInRange<std::size_t>(1, 300);
   const std::size_t memoryCap = data.ConsumeIntegralInRange<std::size_t>(0, 100);
   const bool readAgain = data.ConsumeBool();
+  const bool intoRoom = data.ConsumeBool();
   std::string line = data.ConsumeRemainingBytesAsString();
   // One line: no LF, and no byte 26, which the reader ends the input at.
   std::replace(line.begin(), line.end(), '\n', 'n');
@@ -58,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   // The buffer for reading again is more than a page, as the reader gives it.
   std::string buffer(4096 + pieceSize, '\0');
-  cutter.End(buffer.data(), buffer.size(), emit, {});
+  SmallRoom room(out, pieceSize);
+  cutter.End(buffer.data(), buffer.size(), emit, {}, intoRoom ? &room : nullptr);
   fuzz::ExpectSame("long line", out,
                    fuzz::ReferenceCut(line, parts) + (line.empty() ? "\r\n" : ""));
   return 0;

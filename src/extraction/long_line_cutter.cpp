@@ -19,6 +19,14 @@ std::string_view Searchable(const std::string& needle) {
                                                                       : std::string_view();
 }
 
+// Drops the CRs of the `size` bytes at `bytes` in place; returns how many bytes are left.
+std::size_t DropCarriageReturns(char* bytes, std::size_t size) {
+  char* end = bytes + size;
+  char* to = static_cast<char*>(std::memchr(bytes, '\r', size));
+  if (to == nullptr) return size;
+  return static_cast<std::size_t>(std::remove(to, end, '\r') - bytes);
+}
+
 }  // namespace
 
 LongLineCutter::LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill,
@@ -28,6 +36,7 @@ LongLineCutter::LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpi
       suffixKeep_(Searchable(parts.suffix).empty() ? 0 : parts.suffix.size() - 1),
       prefix_(Searchable(parts.prefix)),
       suffix_(Searchable(parts.suffix)),
+      suffixFromStart_(Searchable(parts.suffix)),
       held_(std::move(openSpill), memoryCap) {}
 
 void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain) {
@@ -40,6 +49,8 @@ void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain
   if (!prefixFindable_) phase_ = Phase::kSuffix;
   prefix_.Reset();
   suffix_.Reset();
+  suffixFromStart_.Reset();
+  cutWithoutPrefix_ = StreamSearch::kNotFound;
   held_.Clear();
   heldBack_.clear();
 }
@@ -65,7 +76,17 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   std::size_t at = prefix_.Feed(bytes);
   if (at == StreamSearch::kNotFound) {
     afterPrefix_ += bytes.size();
-    if (readAgain_ == nullptr) held_.Append(bytes);
+    // The cut the line has should no prefix come, found while it is read the first time: its
+    // end is then known, and no byte after it need be held, nor read again.
+    if (cutWithoutPrefix_ == StreamSearch::kNotFound) {
+      cutWithoutPrefix_ = suffixFromStart_.Feed(bytes);
+      if (readAgain_ == nullptr) {
+        held_.Append(
+            cutWithoutPrefix_ == StreamSearch::kNotFound
+                ? bytes
+                : bytes.substr(0, cutWithoutPrefix_ - std::min(cutWithoutPrefix_, before)));
+      }
+    }
     return;
   }
   // The prefix ends within this piece: it would have been found earlier otherwise.
@@ -74,6 +95,39 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   std::size_t cutStart = at + prefixLength_ - before;
   afterPrefix_ = 0;
   FeedAfterPrefix(bytes.substr(cutStart), emit);
+}
+
+bool LongLineCutter::CanPass() const {
+  return phase_ == Phase::kDone || (phase_ == Phase::kPrefix && readAgain_ != nullptr);
+}
+
+bool LongLineCutter::SeekingSuffixFromStart() const {
+  return phase_ == Phase::kPrefix && cutWithoutPrefix_ == StreamSearch::kNotFound &&
+         !suffixFromStart_.needle().empty();
+}
+
+std::size_t LongLineCutter::PassHead() const {
+  if (phase_ != Phase::kPrefix) return 0;
+  const std::size_t suffixHead =
+      SeekingSuffixFromStart() ? suffixFromStart_.needle().size() - 1 : 0;
+  return std::max(prefixLength_ - 1, suffixHead);
+}
+
+std::string LongLineCutter::PassedOverBytes() const {
+  std::string bytes(kBytesNoLineHolds);
+  if (prefixFindable_) bytes.push_back(prefix_.needle().front());
+  if (SeekingSuffixFromStart()) bytes.push_back(suffixFromStart_.needle().front());
+  return bytes;
+}
+
+void LongLineCutter::Pass(unsigned long long count) {
+  length_ += count;
+  if (phase_ != Phase::kPrefix) return;
+  // No occurrence of the prefix, nor of the suffix, begins in these bytes, and one begun before
+  // them has ended.
+  prefix_.Skip(static_cast<std::size_t>(count));
+  suffixFromStart_.Skip(static_cast<std::size_t>(count));
+  afterPrefix_ += static_cast<std::size_t>(count);
 }
 
 void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
@@ -100,32 +154,51 @@ void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
   heldBack_.append(bytes.substr(ready - fromHeld));
 }
 
-void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced) {
+void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const Paced& paced,
+                         Room* room) {
   if (phase_ == Phase::kPrefix) {
-    // No prefix: the suffix is looked for from the line's start.
-    phase_ = Phase::kSuffix;
-    afterPrefix_ = 0;
+    // No prefix: the cut is the line up to the suffix found from its start, if any.
+    std::size_t cut =
+        cutWithoutPrefix_ == StreamSearch::kNotFound ? afterPrefix_ : cutWithoutPrefix_;
     if (readAgain_ == nullptr) {
+      // A suffix found across pieces began in bytes already held.
       held_.Replay(buffer, size, paced, [&](std::string_view bytes) {
-        FeedAfterPrefix(bytes, emit);
-        return phase_ == Phase::kSuffix;
+        bytes = bytes.substr(0, cut);
+        emit(bytes);
+        cut -= bytes.size();
+        return cut != 0;
       });
     } else {
-      for (unsigned long long done = 0; done < length_ && phase_ == Phase::kSuffix;) {
-        // Bytes at the same place within a page as in the file are copied much faster.
-        const std::size_t skew = static_cast<std::size_t>((offset_ + done) % kPage);
-        std::size_t want =
-            static_cast<std::size_t>(std::min<unsigned long long>(size - skew, length_ - done));
-        std::size_t got = (*readAgain_)(offset_ + done, buffer + skew, want);
+      for (unsigned long long done = 0; done < length_ && cut != 0;) {
+        // Straight into the output where it has room, sparing a copy; else bytes at the same
+        // place within a page as in the file, which are copied much faster.
+        std::span<char> into;
+        if (room != nullptr) {
+          into = room->Free();
+          into = into.first(std::min(into.size(), size - kPage));
+        } else {
+          const std::size_t skew = static_cast<std::size_t>((offset_ + done) % kPage);
+          into = std::span<char>(buffer + skew, size - skew);
+        }
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<unsigned long long>(into.size(), length_ - done));
+        const std::size_t got = (*readAgain_)(offset_ + done, into.data(), want);
         // The line was there a moment ago: the file has shrunk.
         if (got == 0) throw IoError(kReadBeyondEndOfFile);
         done += got;
-        FeedAfterPrefix(WithoutCarriageReturns(std::string_view(buffer + skew, got)), emit);
+        const std::size_t kept = std::min(cut, DropCarriageReturns(into.data(), got));
+        cut -= kept;
+        if (room != nullptr) {
+          room->Used(kept);
+        } else {
+          emit(std::string_view(into.data(), kept));
+        }
         if (paced) paced();
       }
     }
+  } else if (phase_ == Phase::kSuffix) {
+    emit(heldBack_);
   }
-  if (phase_ == Phase::kSuffix) emit(heldBack_);
   emit(kLineEnd);
   heldBack_.clear();
   held_.Clear();

@@ -20,6 +20,16 @@ class StreamSearch {
   // piece completes it; kNotFound until then. Pieces after a find are not searched.
   std::size_t Feed(std::string_view piece);
 
+  // Counts `count` bytes as fed without looking at them: the caller knows that no occurrence
+  // begins in them nor in the last needle-length-less-one bytes fed before them.
+  void Skip(std::size_t count) {
+    if (found_ != kNotFound) return;
+    kept_.clear();
+    fed_ += count;
+  }
+
+  std::string_view needle() const { return needle_; }
+
   // Starts a new stream.
   void Reset() {
     kept_.clear();

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -25,7 +26,9 @@
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/io_error.h"
+#include "extraction/pipeline/look_ahead.h"
 #include "extraction/search_run.h"
+#include "extraction/status_limit.h"
 #include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
@@ -101,6 +104,101 @@ struct ShapeCase {
   std::string result;
 };
 
+// Lines long enough to be looked ahead through on other threads, in stretches that start
+// kLookAheadAfter into the line, whatever they hold at and around the stretches' seams.
+void AddLinesLookedAheadThrough(std::vector<ShapeCase>& cases) {
+  constexpr std::size_t kStretch = pipeline::LookAhead::kStretch;
+  // Where stretch `i` begins in a line that begins at a block's start.
+  auto seam = [](std::size_t i) {
+    return static_cast<std::size_t>(pipeline::kLookAheadAfter) + i * kStretch;
+  };
+  const std::size_t length = seam(4) + 123;
+  const std::string x = Repeat('x', length);
+  cases.push_back({"line looked ahead through, neither prefix nor suffix",
+                   x + "\r\nC:\\data\\z.txt\r\n", x + "\r\nz\r\n"});
+  {
+    std::string withCrs = x;
+    for (std::size_t at : {seam(1) - 1, seam(1), seam(2) + 5, seam(3) - 1}) withCrs[at] = '\r';
+    auto withoutCrs = [](std::string bytes) {
+      bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+      return bytes;
+    };
+    cases.push_back(
+        {"CRs at stretches' seams, no prefix", withCrs + "\r\n", withoutCrs(withCrs) + "\r\n"});
+    std::string withPrefix = withCrs;
+    withPrefix.replace(seam(2) + 100, 8, "C:\\data\\");
+    cases.push_back({"CRs at stretches' seams, a prefix after them", withPrefix + "\n",
+                     withoutCrs(withPrefix.substr(seam(2) + 108)) + "\r\n"});
+  }
+  for (std::size_t before : {std::size_t{1}, std::size_t{7}, std::size_t{8}}) {
+    std::string line = x;
+    line.replace(seam(2) - before, 8, "C:\\data\\");
+    line.replace(seam(3) + 10, 4, ".txt");
+    cases.push_back(
+        {"prefix across a stretch's seam, " + std::to_string(before) +
+             " bytes before it, suffix two stretches on",
+         line + "\r\n",
+         line.substr(seam(2) - before + 8, seam(3) + 10 - (seam(2) - before + 8)) + "\r\n"});
+  }
+  {
+    // More CRs after the seam than the bytes a stretch's start is read for: the prefix ends past
+    // them.
+    std::string line = x;
+    const std::string crs(2 * kStatusLimit, '\r');
+    line.replace(seam(2) - 3, 3, "C:\\");
+    line.replace(seam(2), crs.size() + 5, crs + "data\\");
+    cases.push_back({"prefix across a stretch's seam, CRs inside it", line + "\r\n",
+                     line.substr(seam(2) + crs.size() + 5) + "\r\n"});
+  }
+  {
+    // The prefix's first byte in every stretch: none is passed over.
+    std::string line = x;
+    for (std::size_t i = 0; seam(i) + 200 < length; ++i) line[seam(i) + 200] = 'C';
+    cases.push_back(
+        {"prefix's first byte in every stretch, no prefix", line + "\n", line + "\r\n"});
+  }
+  {
+    const std::string cut = Repeat('k', 10);
+    const std::string line = "C:\\data\\" + cut + ".txt" + Repeat('x', seam(4));
+    cases.push_back({"cut ended early, stretches after it", line + "\r\nC:\\data\\u.txt\r\n",
+                     cut + "\r\nu\r\n"});
+    const std::string longCut = Repeat('k', seam(1) + 3);
+    const std::string later = "C:\\data\\" + longCut + ".txt" + Repeat('x', 3 * kStretch);
+    cases.push_back({"cut ended in a stretch, stretches after it", later + "\n", longCut + "\r\n"});
+  }
+  for (std::size_t at : {seam(2) - 1, seam(2), seam(3) - 1}) {
+    const std::string line = Repeat('x', at);
+    cases.push_back({"line looked ahead through ending at byte " + std::to_string(at) +
+                         " of it, short lines after it",
+                     line + "\nC:\\data\\w.txt\r\n" + Repeat('y', 2 * kStretch) + "\n",
+                     line + "\r\nw\r\n" + Repeat('y', 2 * kStretch) + "\r\n"});
+    cases.push_back({"byte 26 at byte " + std::to_string(at) + " of a line looked ahead through",
+                     line + "\x1a" + Repeat('x', 2 * kStretch) + "\nC:\\data\\w.txt\r\n",
+                     line + "\r\n"});
+  }
+  {
+    // The threads that looked through the first line look through the second, whose stretches
+    // begin elsewhere.
+    std::string second = x;
+    second.replace(seam(1) - 3, 8, "C:\\data\\");
+    second[seam(2) + 9] = '\r';
+    std::string expected = second.substr(seam(1) + 5);
+    expected.erase(seam(2) + 9 - (seam(1) + 5), 1);
+    cases.push_back({"two lines looked ahead through, one after the other",
+                     x + "\n" + second + "\r\n", x + "\r\n" + expected + "\r\n"});
+  }
+  cases.push_back({"line looked ahead through up to the input's end, on a stretch's end",
+                   Repeat('x', seam(3)), Repeat('x', seam(3)) + "\r\n"});
+  {
+    std::string expected;
+    std::string input = ShortLinesUpTo(kMiB - 20, expected);
+    input += x + "C:\\data\\e.txt\r\n";
+    expected += "e\r\n";
+    cases.push_back({"line looked ahead through after a block of short lines, prefix at its end",
+                     input, expected});
+  }
+}
+
 std::vector<ShapeCase> Shapes() {
   std::vector<ShapeCase> cases;
   const std::string x3 = Repeat('x', 3 * kMiB);
@@ -121,6 +219,12 @@ std::vector<ShapeCase> Shapes() {
     const std::string k = Repeat('k', 2 * kMiB - 8 - before);
     cases.push_back({"suffix across a block's end, " + std::to_string(before) + " bytes before it",
                      "C:\\data\\" + k + ".txt" + Repeat('r', 100) + "\n", k + "\r\n"});
+  }
+  for (std::size_t before : {std::size_t{1}, std::size_t{3}}) {
+    const std::string k = Repeat('k', 2 * kMiB - before);
+    cases.push_back(
+        {"no prefix, suffix across a block's end, " + std::to_string(before) + " bytes before it",
+         k + ".txt" + Repeat('r', 100) + "\n", k + "\r\n"});
   }
   const std::string a = Repeat('a', 3 * kMiB / 2);
   cases.push_back({"CRs inside a long line, one inside the prefix",
@@ -207,6 +311,7 @@ std::vector<ShapeCase> Shapes() {
   cases.push_back({"byte 26 starting a line after one longer than a block, more after it",
                    Repeat('m', 3 * kMiB / 2) + "\r\n\x1a" + Repeat('z', 2 * kMiB),
                    Repeat('m', 3 * kMiB / 2) + "\r\n"});
+  AddLinesLookedAheadThrough(cases);
   cases.push_back({"small file", "C:\\data\\j.txt\r\nplain\n\r\n", "j\r\nplain\r\n\r\n"});
   cases.push_back({"one byte", "x", "x\r\n"});
   return cases;
@@ -347,6 +452,108 @@ TEST(CutLinesPathsTest, AFailingResultEndsTheRunOnEveryPath) {
       }
     }
   }
+}
+
+// A read that fails while a long line is looked ahead through: the reader reads that stretch
+// itself, so the run fails only where the failure lasts, and one past the line's end is no
+// failure of the run.
+TEST(CutLinesPathsTest, AReadFailingAheadOfTheReaderFailsTheRunOnlyWhereItLasts) {
+  constexpr std::size_t kStretch = pipeline::LookAhead::kStretch;
+  const std::size_t lineStretches = static_cast<std::size_t>(pipeline::kLookAheadAfter) / kStretch;
+  const std::string line = Repeat('x', (lineStretches + 3) * kStretch + 100);
+  const std::string bytes = line + "\r\n" + Repeat('y', 2 * kStretch) + "\n";
+  struct Case {
+    const char* name;
+    std::size_t failAt;
+    int failures;
+    bool runFails;
+  } cases[] = {
+      {"inside the line, once", (lineStretches + 1) * kStretch + 5000, 1, false},
+      {"inside the line, every time", (lineStretches + 1) * kStretch + 5000, 1 << 30, true},
+      {"past the line's end, once", line.size() + kStretch, 1, false},
+  };
+  for (const Case& c : cases) {
+    for (unsigned workers : {2u, 8u}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      std::atomic<int> failuresLeft(c.failures);
+      std::size_t position = 0;
+      CutInput input;
+      input.read = [&](char* buffer, std::size_t size) {
+        const std::size_t got = std::min(size, bytes.size() - position);
+        std::memcpy(buffer, bytes.data() + position, got);
+        position += got;
+        return got;
+      };
+      input.length = bytes.size();
+      input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+        if (offset <= c.failAt && c.failAt < offset + size && failuresLeft.fetch_sub(1) > 0) {
+          throw IoError(kFileAccessDenied);
+        }
+        const std::size_t at =
+            static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
+        const std::size_t got = std::min(size, bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, got);
+        return got;
+      };
+      StringSink sink;
+      CutOptions options;
+      options.workers = workers;
+      const TemplateParts parts = ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false);
+      if (c.runFails) {
+        try {
+          WriteCutLines(input, parts, sink, {}, options);
+          ADD_FAILURE() << "the run did not fail";
+        } catch (const IoError& error) {
+          EXPECT_EQ(error.code(), kFileAccessDenied);
+        }
+      } else {
+        WriteCutLines(input, parts, sink, {}, options);
+        EXPECT_EQ(FirstDifference(sink.bytes_, line + "\r\n" + Repeat('y', 2 * kStretch) + "\r\n"),
+                  "");
+      }
+    }
+  }
+}
+
+// The caller stops the run while the reader waits for the threads that look ahead through a line
+// they read slowly: the run ends with the caller's stop, its threads with it.
+TEST(CutLinesPathsTest, ARunStoppedWhileALongLineIsLookedAheadThroughEnds) {
+  struct Stopped {};
+  const std::string bytes = Repeat('x', static_cast<std::size_t>(pipeline::kLookAheadAfter) +
+                                            16 * pipeline::LookAhead::kStretch) +
+                            "\r\n";
+  std::size_t position = 0;
+  CutInput input;
+  input.read = [&](char* buffer, std::size_t size) {
+    const std::size_t got = std::min(size, bytes.size() - position);
+    std::memcpy(buffer, bytes.data() + position, got);
+    position += got;
+    return got;
+  };
+  input.length = bytes.size();
+  input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+    if (offset >= pipeline::kLookAheadAfter) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::size_t at =
+        static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
+    const std::size_t got = std::min(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, got);
+    return got;
+  };
+  StringSink sink;
+  CutReport report;
+  // Once the line has been read into for a while.
+  int asked = 0;
+  report.progress = [&](const std::string*) {
+    if (++asked == 20) throw Stopped{};
+  };
+  CutOptions options;
+  options.workers = 4;
+  EXPECT_THROW(WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink,
+                             report, options),
+               Stopped);
+  EXPECT_EQ(sink.bytes_, "");
 }
 
 // Named pipes in the file system are POSIX's; Windows has none a path can make.

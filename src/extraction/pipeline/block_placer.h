@@ -26,10 +26,12 @@ namespace extraction::pipeline {
 
 class BlockPlacer final : public LineReader {
  public:
-  // `input` has a length and can be read again.
+  // `input` has a length and can be read again; `lookAheadThreads` may read ahead through a long
+  // line.
   BlockPlacer(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-              SlotSink& sink)
-      : LineReader(input, parts, layout, sink, Reads::kAtOffsets, PipeBlocks::kFilled) {}
+              SlotSink& sink, unsigned lookAheadThreads)
+      : LineReader(input, parts, layout, sink, Reads::kAtOffsets, PipeBlocks::kFilled,
+                   lookAheadThreads) {}
 
   void Run() override { Place(); }
 

@@ -21,6 +21,7 @@
 #include "extraction/last_line_tracker.h"
 #include "extraction/long_line_cutter.h"
 #include "extraction/pipeline/block_layout.h"
+#include "extraction/pipeline/look_ahead.h"
 #include "extraction/pipeline/precut_output.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
@@ -62,13 +63,16 @@ class LineReader {
   // How the input is read: in order, or at the reader's offset, which a placer moves.
   enum class Reads { kInOrder, kAtOffsets };
 
+  // `lookAheadThreads`: how many threads may read ahead through a long line (see LookAhead), when
+  // the reader places.
   LineReader(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-             SlotSink& sink, Reads reads, PipeBlocks pipeBlocks)
+             SlotSink& sink, Reads reads, PipeBlocks pipeBlocks, unsigned lookAheadThreads = 0)
       : input_(input),
         layout_(layout),
         sink_(sink),
         wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
         placing_(reads == Reads::kAtOffsets),
+        lookAheadThreads_(placing_ ? lookAheadThreads : 0),
         longLine_(parts, input.openSpill) {}
 
   [[noreturn]] void Shrank() {
@@ -134,10 +138,35 @@ class LineReader {
     char* buffer = lineBuffer_->get();
     std::string_view piece(buffer, first);
     std::string_view after;
+    LookAhead* ahead = nullptr;  // once looking ahead
+    // However the line ends, the threads read no further through it.
+    struct Finished {
+      LookAhead*& ahead;
+      ~Finished() {
+        if (ahead != nullptr) ahead->Finish();
+      }
+    } finished{ahead};
     for (;;) {
       longLine_.Feed(piece, emit);
       if (ended_) break;
-      std::size_t got = Fill(buffer, std::min(layout_.block, kLongLinePiece));
+      std::size_t room = std::min(layout_.block, kLongLinePiece);
+      bool passing = false;
+      if (!ahead && lookAheadThreads_ != 0 && offset_ - offset >= kLookAheadAfter &&
+          longLine_.CanPass() && longLine_.PassHead() < LookAhead::kStretch / 2) {
+        if (!lookAhead_) lookAhead_ = std::make_unique<LookAhead>(input_, lookAheadThreads_);
+        ahead = lookAhead_.get();
+        ahead->Start(offset_, longLine_.PassedOverBytes());
+      }
+      if (ahead) {
+        // Pieces are read up to each stretch's start, where the stretch is passed over if clean.
+        if (offset_ == ahead->NextStart()) {
+          passing = ahead->TakeNext([this] { sink_.Read(); }) && longLine_.CanPass();
+          if (passing) room = std::max(longLine_.PassHead(), LastLineTracker::kShownLimit);
+        }
+        room = static_cast<std::size_t>(
+            std::min<unsigned long long>(room, ahead->NextStart() - offset_));
+      }
+      std::size_t got = Fill(buffer, room);
       if (const void* lineFeed = std::memchr(buffer, '\n', got)) {
         std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer);
         longLine_.Feed(std::string_view(buffer, end), emit);
@@ -145,11 +174,24 @@ class LineReader {
         break;
       }
       piece = std::string_view(buffer, got);
+      if (passing && !ended_) {
+        // The head is read, for the prefix and the line shown; the rest only counted.
+        longLine_.Feed(piece, emit);
+        piece = {};
+        if (longLine_.CanPass()) {
+          const unsigned long long rest = ahead->NextStart() - offset_;
+          longLine_.Pass(rest);
+          offset_ += rest;
+        }
+      }
     }
+    if (ahead != nullptr) ahead->Finish();
+    ahead = nullptr;
     const std::size_t againSize = std::min(layout_.block, kLongLinePiece) + kPage;
     if (!againBuffer_) againBuffer_ = std::make_unique<ChunkBuffer>(againSize);
     try {
-      longLine_.End(againBuffer_->get(), againSize, emit, [this] { sink_.Read(); });
+      longLine_.End(
+          againBuffer_->get(), againSize, emit, [this] { sink_.Read(); }, &output);
     } catch (const IoError& error) {
       // Reading the line again found less of it than there was: the input has shrunk.
       if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
@@ -173,10 +215,12 @@ class LineReader {
   SharedLine* shared_ = nullptr;
   bool wholeBlocks_;
   bool placing_;
+  unsigned lookAheadThreads_;
   LongLineCutter longLine_;
   LastLineTracker tracker_;
   std::unique_ptr<ChunkBuffer> lineBuffer_;   // a long line's pieces
   std::unique_ptr<ChunkBuffer> againBuffer_;  // a long line read again
+  std::unique_ptr<LookAhead> lookAhead_;      // threads, once a line was long enough for them
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;

@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "extraction/long_line_cutter.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
 
 namespace extraction::pipeline {
 
-// Gathers cut bytes into slots of output, for a line the reader cuts itself.
-class PrecutOutput {
+// Gathers cut bytes into slots of output, for a line the reader cuts itself; a line read again
+// can be read into them straight.
+class PrecutOutput final : public LongLineCutter::Room {
  public:
   PrecutOutput(SlotSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) {}
 
@@ -26,6 +29,15 @@ class PrecutOutput {
       bytes.remove_prefix(count);
       if (slot.outputSize == capacity_) HandOn();
     }
+  }
+  std::span<char> Free() override {
+    Slot& slot = Current();
+    return {slot.output.get() + slot.outputSize, capacity_ - slot.outputSize};
+  }
+  void Used(std::size_t count) override {
+    Slot& slot = Current();
+    slot.outputSize += count;
+    if (slot.outputSize == capacity_) HandOn();
   }
   // With the line the output ends (null when no line is complete yet), which the writer shows
   // once it has written it.

@@ -91,7 +91,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
   const bool lineWanted = report.progress || report.readEnded;
   std::unique_ptr<LineReader> reader;
   if (placing) {
-    reader = std::make_unique<BlockPlacer>(input, parts, layout, queue);
+    // While the reader is in a long line the cutters have little to do: as many threads look
+    // ahead through it.
+    reader = std::make_unique<BlockPlacer>(input, parts, layout, queue, workers);
   } else {
     reader = std::make_unique<InOrderReader>(input, parts, layout, queue, PipeBlocks::kFilled);
   }
