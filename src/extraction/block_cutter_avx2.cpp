@@ -2,28 +2,18 @@
 // has them.
 #include <immintrin.h>
 
+#include "extraction/bmi_counts.h"
 #include "extraction/short_line_cut.h"
 
 namespace extraction {
 
 namespace {
 
-struct Avx2Build {
-  static std::size_t PopCount(std::uint64_t word) {
-    return static_cast<std::size_t>(__builtin_popcountll(word));
-  }
+struct Avx2Build : BmiCounts {
   static constexpr bool kCutsLinesWithoutPrefix = false;
   static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
                                      char* out) {
     return out;
-  }
-  static std::size_t TrailingZeros(std::uint64_t word) {
-#if defined(__x86_64__)
-    return _tzcnt_u64(word);
-#else
-    const auto low = static_cast<std::uint32_t>(word);
-    return low != 0 ? _tzcnt_u32(low) : 32 + _tzcnt_u32(static_cast<std::uint32_t>(word >> 32));
-#endif
   }
   static void Copy128(char* to, const char* from) {
     for (int part = 0; part < 4; ++part) {

@@ -3,24 +3,14 @@
 // registers.
 #include <immintrin.h>
 
+#include "extraction/bmi_counts.h"
 #include "extraction/short_line_cut.h"
 
 namespace extraction {
 
 namespace {
 
-struct Avx512Build {
-  static std::size_t PopCount(std::uint64_t word) {
-    return static_cast<std::size_t>(__builtin_popcountll(word));
-  }
-  static std::size_t TrailingZeros(std::uint64_t word) {
-#if defined(__x86_64__)
-    return _tzcnt_u64(word);
-#else
-    const auto low = static_cast<std::uint32_t>(word);
-    return low != 0 ? _tzcnt_u32(low) : 32 + _tzcnt_u32(static_cast<std::uint32_t>(word >> 32));
-#endif
-  }
+struct Avx512Build : BmiCounts {
   static void Copy128(char* to, const char* from) {
     _mm512_storeu_si512(to, _mm512_loadu_si512(from));
     _mm512_storeu_si512(to + 64, _mm512_loadu_si512(from + 64));
