@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       needle.empty() ? std::string_view::npos : std::string_view(text).find(needle);
   if (extraction::FindSubstring(text, needle) != expected) std::abort();
   extraction::StreamSearch stream(needle);
-  std::size_t found = extraction::StreamSearch::kNotFound;
+  extraction::StreamPosition found = extraction::StreamSearch::kNotFound;
   for (std::size_t at = 0; at < text.size() && found == extraction::StreamSearch::kNotFound;
        at += pieceSize) {
     found = stream.Feed(std::string_view(text).substr(at, pieceSize));
   }
-  if (found != expected) std::abort();
+  if (found != (expected == std::string_view::npos ? extraction::StreamSearch::kNotFound
+                                                   : extraction::StreamPosition{expected})) {
+    std::abort();
+  }
   return 0;
 }

@@ -72,8 +72,8 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
     FeedAfterPrefix(bytes, emit);
     return;
   }
-  const std::size_t before = afterPrefix_;  // bytes of the line searched so far
-  std::size_t at = prefix_.Feed(bytes);
+  const StreamPosition before = afterPrefix_;  // bytes of the line searched so far
+  const StreamPosition at = prefix_.Feed(bytes);
   if (at == StreamSearch::kNotFound) {
     afterPrefix_ += bytes.size();
     // The cut the line has should no prefix come, found while it is read the first time: its
@@ -84,7 +84,8 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
         held_.Append(
             cutWithoutPrefix_ == StreamSearch::kNotFound
                 ? bytes
-                : bytes.substr(0, cutWithoutPrefix_ - std::min(cutWithoutPrefix_, before)));
+                : bytes.substr(0, static_cast<std::size_t>(cutWithoutPrefix_ -
+                                                           std::min(cutWithoutPrefix_, before))));
       }
     }
     return;
@@ -92,7 +93,8 @@ void LongLineCutter::Feed(std::string_view piece, const Emit& emit) {
   // The prefix ends within this piece: it would have been found earlier otherwise.
   phase_ = Phase::kSuffix;
   held_.Clear();
-  std::size_t cutStart = at + prefixLength_ - before;
+  // Within this piece.
+  const auto cutStart = static_cast<std::size_t>(at + prefixLength_ - before);
   afterPrefix_ = 0;
   FeedAfterPrefix(bytes.substr(cutStart), emit);
 }
@@ -125,18 +127,19 @@ void LongLineCutter::Pass(unsigned long long count) {
   if (phase_ != Phase::kPrefix) return;
   // No occurrence of the prefix, nor of the suffix, begins in these bytes, and one begun before
   // them has ended.
-  prefix_.Skip(static_cast<std::size_t>(count));
-  suffixFromStart_.Skip(static_cast<std::size_t>(count));
-  afterPrefix_ += static_cast<std::size_t>(count);
+  prefix_.Skip(count);
+  suffixFromStart_.Skip(count);
+  afterPrefix_ += count;
 }
 
 void LongLineCutter::FeedAfterPrefix(std::string_view bytes, const Emit& emit) {
-  const std::size_t before = afterPrefix_;
+  const StreamPosition before = afterPrefix_;
   afterPrefix_ += bytes.size();
-  std::size_t at = suffix_.Feed(bytes);
+  const StreamPosition at = suffix_.Feed(bytes);
   if (at != StreamSearch::kNotFound) {
-    // The held-back bytes start at `before - heldBack_.size()` of the cut.
-    std::size_t wanted = at - (before - heldBack_.size());
+    // The held-back bytes start at `before - heldBack_.size()` of the cut; the suffix begins
+    // within them or this piece.
+    const auto wanted = static_cast<std::size_t>(at - (before - heldBack_.size()));
     std::size_t fromHeld = std::min(wanted, heldBack_.size());
     emit(std::string_view(heldBack_).substr(0, fromHeld));
     emit(bytes.substr(0, wanted - fromHeld));
@@ -158,12 +161,13 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const
                          Room* room) {
   if (phase_ == Phase::kPrefix) {
     // No prefix: the cut is the line up to the suffix found from its start, if any.
-    std::size_t cut =
+    StreamPosition cut =
         cutWithoutPrefix_ == StreamSearch::kNotFound ? afterPrefix_ : cutWithoutPrefix_;
     if (readAgain_ == nullptr) {
       // A suffix found across pieces began in bytes already held.
       held_.Replay(buffer, size, paced, [&](std::string_view bytes) {
-        bytes = bytes.substr(0, cut);
+        bytes =
+            bytes.substr(0, static_cast<std::size_t>(std::min<StreamPosition>(cut, bytes.size())));
         emit(bytes);
         cut -= bytes.size();
         return cut != 0;
@@ -186,7 +190,8 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const
         // The line was there a moment ago: the file has shrunk.
         if (got == 0) throw IoError(kReadBeyondEndOfFile);
         done += got;
-        const std::size_t kept = std::min(cut, DropCarriageReturns(into.data(), got));
+        const auto kept = static_cast<std::size_t>(
+            std::min<StreamPosition>(cut, DropCarriageReturns(into.data(), got)));
         cut -= kept;
         if (room != nullptr) {
           room->Used(kept);

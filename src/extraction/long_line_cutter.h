@@ -81,14 +81,16 @@ class LongLineCutter {
   StreamSearch suffix_;
   StreamSearch suffixFromStart_;  // while no prefix is found
   // The length of the cut should the line hold no prefix, once the suffix is found from its start.
-  std::size_t cutWithoutPrefix_ = StreamSearch::kNotFound;
+  StreamPosition cutWithoutPrefix_ = StreamSearch::kNotFound;
   Phase phase_ = Phase::kPrefix;
   unsigned long long offset_ = 0;
   unsigned long long length_ = 0;  // bytes fed, CRs included
   const ReadAgain* readAgain_ = nullptr;
-  std::size_t afterPrefix_ = 0;  // bytes fed since the prefix
-  HeldLine held_;                // the line, CRs dropped, when it cannot be read again
-  std::string heldBack_;         // cut bytes not yet passed on
+  // Bytes fed since the prefix, or since the line's start before it: a line may be longer than
+  // the address space of a 32-bit build.
+  StreamPosition afterPrefix_ = 0;
+  HeldLine held_;         // the line, CRs dropped, when it cannot be read again
+  std::string heldBack_;  // cut bytes not yet passed on
   std::string compacted_;
 };
 

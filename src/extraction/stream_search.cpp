@@ -6,7 +6,7 @@
 
 namespace extraction {
 
-std::size_t StreamSearch::Feed(std::string_view piece) {
+StreamPosition StreamSearch::Feed(std::string_view piece) {
   if (found_ != kNotFound || needle_.empty()) return found_;
   const std::size_t keep = needle_.size() - 1;
   if (!kept_.empty()) {
