@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -345,32 +346,57 @@ class StringSink : public CutSink {
   std::string bytes_;
 };
 
-void CutInMemory(const std::string& bytes, InputKind kind, unsigned workers, CutSink& sink,
-                 const CutReport& report) {
-  std::size_t position = 0;
-  CutInput input;
-  input.read = [&](char* buffer, std::size_t size) {
-    // A pipe brings its bytes in small reads.
-    const std::size_t most = kind == InputKind::kPipe ? std::size_t{65536} : size;
-    const std::size_t got = std::min({size, most, bytes.size() - position});
-    std::memcpy(buffer, bytes.data() + position, got);
-    position += got;
-    return got;
-  };
-  if (kind != InputKind::kPipe) input.length = bytes.size();
-  if (kind == InputKind::kPlaced) {
-    input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
-      const std::size_t at =
-          static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
-      const std::size_t got = std::min(size, bytes.size() - at);
-      std::memcpy(buffer, bytes.data() + at, got);
+// An input held in memory, read as the kind of input given. `beforeReadAgain`, where set, is
+// called before every read again, with its offset and size, and may throw or wait.
+class MemoryInput {
+ public:
+  using BeforeReadAgain = std::function<void(unsigned long long offset, std::size_t size)>;
+
+  explicit MemoryInput(const std::string& bytes, BeforeReadAgain beforeReadAgain = {})
+      : bytes_(bytes), beforeReadAgain_(std::move(beforeReadAgain)) {}
+
+  // Valid while this lives.
+  CutInput For(InputKind kind) {
+    CutInput input;
+    input.read = [this, kind](char* buffer, std::size_t size) {
+      // A pipe brings its bytes in small reads.
+      const std::size_t most = kind == InputKind::kPipe ? std::size_t{65536} : size;
+      const std::size_t got = std::min({size, most, bytes_.size() - position_});
+      std::memcpy(buffer, bytes_.data() + position_, got);
+      position_ += got;
       return got;
     };
+    if (kind != InputKind::kPipe) input.length = bytes_.size();
+    if (kind == InputKind::kPlaced) {
+      input.readAgain = [this](unsigned long long offset, char* buffer, std::size_t size) {
+        if (beforeReadAgain_) beforeReadAgain_(offset, size);
+        const std::size_t at =
+            static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes_.size()));
+        const std::size_t got = std::min(size, bytes_.size() - at);
+        std::memcpy(buffer, bytes_.data() + at, got);
+        return got;
+      };
+    }
+    return input;
   }
+
+ private:
+  const std::string& bytes_;
+  BeforeReadAgain beforeReadAgain_;
+  std::size_t position_ = 0;
+};
+
+const TemplateParts& DataTemplate() {
+  static const TemplateParts parts = ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false);
+  return parts;
+}
+
+void CutInMemory(const std::string& bytes, InputKind kind, unsigned workers, CutSink& sink,
+                 const CutReport& report) {
+  MemoryInput memory(bytes);
   CutOptions options;
   options.workers = workers;
-  WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink, report,
-                options);
+  WriteCutLines(memory.For(kind), DataTemplate(), sink, report, options);
 }
 
 std::string CutInMemory(const std::string& bytes, InputKind kind, unsigned workers) {
@@ -476,29 +502,16 @@ TEST(CutLinesPathsTest, AReadFailingAheadOfTheReaderFailsTheRunOnlyWhereItLasts)
     for (unsigned workers : {2u, 8u}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
       std::atomic<int> failuresLeft(c.failures);
-      std::size_t position = 0;
-      CutInput input;
-      input.read = [&](char* buffer, std::size_t size) {
-        const std::size_t got = std::min(size, bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, got);
-        position += got;
-        return got;
-      };
-      input.length = bytes.size();
-      input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+      MemoryInput memory(bytes, [&](unsigned long long offset, std::size_t size) {
         if (offset <= c.failAt && c.failAt < offset + size && failuresLeft.fetch_sub(1) > 0) {
           throw IoError(kFileAccessDenied);
         }
-        const std::size_t at =
-            static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
-        const std::size_t got = std::min(size, bytes.size() - at);
-        std::memcpy(buffer, bytes.data() + at, got);
-        return got;
-      };
+      });
+      const CutInput input = memory.For(InputKind::kPlaced);
       StringSink sink;
       CutOptions options;
       options.workers = workers;
-      const TemplateParts parts = ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false);
+      const TemplateParts& parts = DataTemplate();
       if (c.runFails) {
         try {
           WriteCutLines(input, parts, sink, {}, options);
@@ -522,25 +535,11 @@ TEST(CutLinesPathsTest, ARunStoppedWhileALongLineIsLookedAheadThroughEnds) {
   const std::string bytes = Repeat('x', static_cast<std::size_t>(pipeline::kLookAheadAfter) +
                                             16 * pipeline::LookAhead::kStretch) +
                             "\r\n";
-  std::size_t position = 0;
-  CutInput input;
-  input.read = [&](char* buffer, std::size_t size) {
-    const std::size_t got = std::min(size, bytes.size() - position);
-    std::memcpy(buffer, bytes.data() + position, got);
-    position += got;
-    return got;
-  };
-  input.length = bytes.size();
-  input.readAgain = [&](unsigned long long offset, char* buffer, std::size_t size) {
+  MemoryInput memory(bytes, [](unsigned long long offset, std::size_t) {
     if (offset >= pipeline::kLookAheadAfter) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::size_t at =
-        static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes.size()));
-    const std::size_t got = std::min(size, bytes.size() - at);
-    std::memcpy(buffer, bytes.data() + at, got);
-    return got;
-  };
+  });
   StringSink sink;
   CutReport report;
   // Once the line has been read into for a while.
@@ -550,8 +549,7 @@ TEST(CutLinesPathsTest, ARunStoppedWhileALongLineIsLookedAheadThroughEnds) {
   };
   CutOptions options;
   options.workers = 4;
-  EXPECT_THROW(WriteCutLines(input, ParseTemplate("C:\\data\\/*\\.txt", "/*\\", "%n", false), sink,
-                             report, options),
+  EXPECT_THROW(WriteCutLines(memory.For(InputKind::kPlaced), DataTemplate(), sink, report, options),
                Stopped);
   EXPECT_EQ(sink.bytes_, "");
 }
