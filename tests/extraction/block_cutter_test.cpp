@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
 #include "support/line_splitter.h"
+#include "support/repeatable_random.h"
 
 namespace extraction {
 namespace {
@@ -135,11 +135,7 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
       {"abababababababababa", "bb"},
       {"a", "babababababababababa"},
   };
-  std::uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  support::RepeatableRandom next(12345);
   for (int round = 0; round < 300; ++round) {
     // Every other block has lines of tens to hundreds of bytes, which end beyond the windows
     // their start lies in.
@@ -168,11 +164,7 @@ TEST(BlockCutter, AgreesWithTheRuleWhereNoLineHoldsThePrefix) {
   const TemplateParts templates[] = {
       {"zz", ".txt"}, {"zz", "b"}, {"zz", "ab"}, {"", "a"}, {"zz", ""}, {"", ""}, {"q", "tx"},
   };
-  std::uint64_t state = 4242;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  support::RepeatableRandom next(4242);
   for (int round = 0; round < 200; ++round) {
     std::string block;
     const std::size_t size = next() % (round % 4 == 0 ? 40000 : 3000);
@@ -198,11 +190,7 @@ TEST(BlockMasks, EveryBuilderGivesTheSameMasks) {
   const char alphabet[] = {'a', 'b', 'c', '\r', '\n', 'a', 'b', 'x'};
   const NeedleProbe probes[] = {
       {true, 'a', 'b', 1}, {true, 'b', 'b', 0}, {true, 'a', 'c', 63}, {false, 0, 0, 0}};
-  std::uint64_t state = 777;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  support::RepeatableRandom next(777);
   const BuildMasksFunction portable = PortableMaskBuilder();
   const struct Builder {
     const char* name;

@@ -337,6 +337,14 @@ TEST_F(SearchRunShapesTest, SameBytesWhateverTheShapeAndTheProcessors) {
 // order, or as a pipe, whose length is not known.
 enum class InputKind { kPlaced, kInOrder, kPipe };
 
+struct NamedInputKind {
+  const char* name;
+  InputKind kind;
+};
+constexpr NamedInputKind kInputKinds[] = {{"placed", InputKind::kPlaced},
+                                          {"read in order", InputKind::kInOrder},
+                                          {"pipe", InputKind::kPipe}};
+
 class StringSink : public CutSink {
  public:
   std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds) override {
@@ -423,13 +431,7 @@ class FailingSink : public CutSink {
 
 TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
   const std::vector<ShapeCase> cases = Shapes();
-  struct Kind {
-    const char* name;
-    InputKind kind;
-  } kinds[] = {{"placed", InputKind::kPlaced},
-               {"read in order", InputKind::kInOrder},
-               {"pipe", InputKind::kPipe}};
-  for (const Kind& k : kinds) {
+  for (const NamedInputKind& k : kInputKinds) {
     for (unsigned workers : {1u, 2u, 8u}) {
       for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name + ", " + k.name + ", " + std::to_string(workers) + " worker(s)");
@@ -444,14 +446,8 @@ TEST(CutLinesPathsTest, SameBytesOnEveryPathAndForEveryKindOfInput) {
 TEST(CutLinesPathsTest, AFailingResultEndsTheRunOnEveryPath) {
   std::string input;
   for (int i = 0; i < 400000; ++i) input += "C:\\data\\file" + std::to_string(i) + ".txt\r\n";
-  struct Kind {
-    const char* name;
-    InputKind kind;
-  } kinds[] = {{"placed", InputKind::kPlaced},
-               {"read in order", InputKind::kInOrder},
-               {"pipe", InputKind::kPipe}};
   const std::thread::id caller = std::this_thread::get_id();
-  for (const Kind& k : kinds) {
+  for (const NamedInputKind& k : kInputKinds) {
     for (unsigned workers : {1u, 2u, 8u}) {
       const std::string whole = CutInMemory(input, k.kind, workers);
       for (int failingCall : {0, 3}) {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
+
+#include "support/repeatable_random.h"
 
 namespace extraction {
 namespace {
@@ -41,11 +42,7 @@ TEST(FindSubstring, FindsTheFirstOccurrence) {
 }
 
 TEST(FindSubstring, AgreesWithAPlainSearchOnGeneratedStrings) {
-  std::uint64_t state = 99;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  support::RepeatableRandom next(99);
   for (int round = 0; round < 20000; ++round) {
     // Mostly 'a', so that candidates abound and the quick search hands over to the linear one.
     const unsigned letters = 1 + next() % 3;
