@@ -25,10 +25,6 @@ struct PortableBuild {
     return static_cast<std::size_t>(std::popcount(word));
   }
   static constexpr bool kCutsLinesWithoutPrefix = false;
-  static char* CutLinesWithoutPrefix(const char*, std::size_t, std::size_t, std::string_view,
-                                     char* out) {
-    return out;
-  }
   static std::size_t TrailingZeros(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word));
   }

@@ -57,10 +57,8 @@ void LongLineCutter::Begin(unsigned long long offset, const ReadAgain* readAgain
 
 std::string_view LongLineCutter::WithoutCarriageReturns(std::string_view piece) {
   if (std::memchr(piece.data(), '\r', piece.size()) == nullptr) return piece;
-  compacted_.clear();
-  for (char c : piece) {
-    if (c != '\r') compacted_.push_back(c);
-  }
+  compacted_.assign(piece);
+  compacted_.resize(DropCarriageReturns(compacted_.data(), compacted_.size()));
   return compacted_;
 }
 

@@ -4,11 +4,11 @@
 // AVX-512 BW, where a count of trailing zeros, a shift by a variable amount and a copy of 32 or 64
 // bytes take one instruction each. `Build`, a type of the including file's own, gives what each
 // build does its own way: TrailingZeros(word), 64 for a word of no bit, PopCount(word),
-// Copy128(to, from), and whether and how it cuts many lines at once (kCutsLinesWithoutPrefix,
-// CutLinesWithoutPrefix). Every helper is a member, so that each build keeps a copy of its own,
-// and none built for a wider set stands in for another's. For the same reason no algorithm of the
-// standard library is called here that the wider builds call too, whose one copy, where a build
-// does not inline it, may come from any of the files. Included by those three files alone.
+// Copy128(to, from), and whether it cuts many lines at once (kCutsLinesWithoutPrefix) and, where it
+// does, how (CutLinesWithoutPrefix). Every helper is a member, so that each build keeps a copy of
+// its own, and none built for a wider set stands in for another's. For the same reason no algorithm
+// of the standard library is called here that the wider builds call too, whose one copy, where a
+// build does not inline it, may come from any of the files. Included by those three files alone.
 #pragma once
 
 #include <bit>
@@ -245,10 +245,9 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       continue;
     }
 
-    std::size_t line = 0;
     // Places from here on are counted from the stretch's start, where its masks start too.
     const char* stretch = data + stretchBase;
-    for (; line < lines; ++line) {
+    for (std::size_t line = 0; line < lines; ++line) {
       const std::size_t start = starts[line];
       const std::size_t lineEnd = starts[line + 1] - 1u;
       const std::size_t prefixAt = start + MarkFrom<&WindowMasks::prefix>(masks, start);

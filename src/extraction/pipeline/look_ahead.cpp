@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "extraction/chunk_buffer.h"
+#include "extraction/pipeline/placed_block.h"
 #include "extraction/run_progress.h"
 
 namespace extraction::pipeline {
@@ -142,11 +143,7 @@ bool LookAhead::IsClean(unsigned long long start, const std::string& avoided, ch
                         std::size_t size) const {
   for (std::size_t done = 0; done < kStretch;) {
     std::size_t got = 0;
-    while (got < size) {
-      const std::size_t read = input_.readAgain(start + done + got, buffer + got, size - got);
-      if (read == 0) return false;
-      got += read;
-    }
+    if (!ReadFullyAt(input_, start + done, buffer, size, got)) return false;
     for (char c : avoided) {
       if (std::memchr(buffer, c, got) != nullptr) return false;
     }

@@ -22,12 +22,11 @@ class PrecutOutput final : public LongLineCutter::Room {
 
   void Append(std::string_view bytes) {
     while (!bytes.empty()) {
-      Slot& slot = Current();
-      std::size_t count = std::min(bytes.size(), capacity_ - slot.outputSize);
-      std::memcpy(slot.output.get() + slot.outputSize, bytes.data(), count);
-      slot.outputSize += count;
+      const std::span<char> room = Free();
+      const std::size_t count = std::min(bytes.size(), room.size());
+      std::memcpy(room.data(), bytes.data(), count);
+      Used(count);
       bytes.remove_prefix(count);
-      if (slot.outputSize == capacity_) HandOn();
     }
   }
   std::span<char> Free() override {

@@ -1,5 +1,6 @@
-// The pipeline on threads: one reads (or places) blocks, several cut them and write each their own
-// in turn, the calling thread follows them in order and writes what the reader cut itself.
+// The pipeline on threads: one reads (or places) blocks and several cut them. On up to four
+// processors each cutter writes its own blocks in turn and the calling thread writes what the
+// reader cut itself; on more the calling thread writes every block, in order.
 #pragma once
 
 #include "extraction/cut_lines.h"
