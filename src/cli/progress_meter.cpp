@@ -132,7 +132,11 @@ void ProgressMeter::Finish() {
     Draw();
     WriteQuietly("\n");
   } else if (drawn_) {
-    WriteQuietly("\r" + std::string(drawnWidth_, ' ') + "\r");
+    // The bar overwritten with spaces, between two returns to the line's start.
+    std::string blank(drawnWidth_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteQuietly(blank);
   }
   drawn_ = false;
   drawnWidth_ = 0;
