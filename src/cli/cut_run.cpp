@@ -100,6 +100,11 @@ class Run {
     std::vector<std::unique_ptr<extraction::InputSource>> opened(options_.inputs.size());
     std::vector<bool> isResult(options_.inputs.size(), false);
     try {
+      // What a killed run left on the result is undone before any input is opened or measured:
+      // an input that is the result is then read as the killed run found it.
+      failedAt_ = path;
+      const std::string resultPath = platform::ResultPathFromArgument(path);
+      TellKept(platform::ResultFile::RecoverKilledRun(resultPath));
       // An input that the result's path names is opened before the result, which may replace
       // the file the path names, and counted as it stands: it is read as it was before the run.
       const std::optional<platform::FileIdentity> resultIdentity = platform::IdentityOf(path);
@@ -117,10 +122,10 @@ class Run {
         isResult[i] = opened[i]->Identity() == *resultIdentity;
       }
       failedAt_ = path;
-      platform::ResultFile result(platform::ResultPathFromArgument(path),
-                                  options_.outputMode == OutputMode::kAppend
-                                      ? platform::ResultMode::kAppend
-                                      : platform::ResultMode::kRewrite);
+      platform::ResultFile result(resultPath, options_.outputMode == OutputMode::kAppend
+                                                  ? platform::ResultMode::kAppend
+                                                  : platform::ResultMode::kRewrite);
+      TellKept(result.KeptFormerIn());
       ResultOutput output(result);
       OutputSink sink(output, options_.lineEnds);
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
@@ -137,6 +142,16 @@ class Run {
     }
     meter_.Finish();
     return kSucceeded;
+  }
+
+  // The former content of a result that an interrupted run had rewritten in place, kept beside it
+  // because the result was written since: the user decides what becomes of it.
+  void TellKept(const std::vector<std::string>& keptIn) const {
+    for (const std::string& kept : keptIn) {
+      WriteError("votamberlit-cut: " + *options_.outputPath +
+                 ": written since an interrupted run; that run's former content is kept in " +
+                 kept + "\n");
+    }
   }
 
   // Reports a failure at the path the run was at.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
@@ -48,6 +49,10 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
     statusLine.SetText(messages.noneFound);
     return;
   }
+  // What a killed run left on the result is undone before the input is opened or measured: an
+  // input that is the result is then read as the killed run found it.
+  std::vector<std::string> keptFormerIn =
+      platform::ResultFile::RecoverKilledRun(settings.resultPath);
   InputSource input(settings.inputPath);
   statusLine.SetText(messages.finished);
 
@@ -56,6 +61,8 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   platform::ResultFile result(settings.resultPath, settings.rewrite
                                                        ? platform::ResultMode::kRewrite
                                                        : platform::ResultMode::kAppend);
+  keptFormerIn.insert(keptFormerIn.end(), result.KeptFormerIn().begin(),
+                      result.KeptFormerIn().end());
   const std::string savedIn = StatusText(messages.savedIn, settings.resultPath);
   statusLine.SetText(savedIn);
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
@@ -95,7 +102,11 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
   input.Close();
 
   if (settings.showResult) shell.Open(settings.resultPath);
-  statusLine.SetText(messages.finished);
+  // The former content of a result an interrupted run had rewritten in place, kept beside it
+  // because the result was written since, is named where the user looks last.
+  std::string finished = messages.finished;
+  for (const std::string& kept : keptFormerIn) finished += " (former content kept in " + kept + ")";
+  statusLine.SetText(finished);
 }
 
 }  // namespace

@@ -192,10 +192,11 @@ TEST_F(ResultFilePosixTest, ASecondProcessOnAHeldResultFailsAtOnceAndChangesNoth
 }
 
 TEST_F(ResultFilePosixTest, AFailedAppendCutsBackOnlyWhatEndsTheFile) {
-  // The holder's second write meets a file size limit (EFBIG) and the append rolls back.
-  constexpr rlim_t kLimit = 64;
+  // The holder's second write meets a file size limit (EFBIG) and the append rolls back. The
+  // limit leaves room for the journal.
+  constexpr rlim_t kLimit = 1024;
   const std::string first = "appended first\r\n";
-  const std::string second(80, 'x');
+  const std::string second(1100, 'x');
   struct Case {
     const char* name;
     std::string theirs;  // appended by another program between the two writes

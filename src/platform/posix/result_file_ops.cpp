@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/errno_codes.h"
+#include "platform/posix/file_facts.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/posix/unnamed_scratch.h"
 
@@ -233,10 +234,17 @@ class PosixResultFileOps final : public ResultFileOps {
       return target;
     }
     target.shape = OpenedTarget::Shape::kRegular;
+    target.incarnation = IncarnationOf(fd);
+    target.appendOnly = IsAppendOnly(fd);
     const std::string real = RealPathOf(path);
     std::tie(target.folder, target.name) = Split(real.empty() ? path : real);
     info_ = info;
     return target;
+  }
+
+  bool LeadsToRegularFile(const std::string& path) override {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& folder,
@@ -252,6 +260,10 @@ class PosixResultFileOps final : public ResultFileOps {
     return errno != EWOULDBLOCK;
   }
 
+  void Unlock(FileHandle file) noexcept override {
+    RetryInterrupted([&] { return ::flock(Fd(file), LOCK_UN); });
+  }
+
   NewFile CreateBeside(const std::string& folder, const std::string& name,
                        const OpenedTarget* like) override {
     NewFile made;
@@ -262,8 +274,12 @@ class PosixResultFileOps final : public ResultFileOps {
       made.named = fd >= 0;
     }
     if (fd < 0) {
+      if (errno == EEXIST) {
+        made.nameTaken = true;
+        return made;
+      }
       if (like != nullptr) return {};
-      throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+      throw IoErrorFromErrno(errno, PathUse::kCreating);
     }
     made.file = fd;
     if (like == nullptr) return made;
@@ -278,11 +294,8 @@ class PosixResultFileOps final : public ResultFileOps {
     return made;
   }
 
-  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
-    const int fd = Open(folder + name, O_RDWR | O_NOFOLLOW);
-    if (fd >= 0) return fd;
-    if (errno == ENOENT) return kNoFile;
-    throw IoErrorFromErrno(errno);
+  std::optional<FoundFile> OpenFound(const std::string& folder, const std::string& name) override {
+    return OpenFoundFile(folder + name);
   }
 
   FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
@@ -296,13 +309,15 @@ class PosixResultFileOps final : public ResultFileOps {
     const int reader = Open(path, O_RDONLY | O_NONBLOCK);
     if (reader < 0) throw IoErrorFromErrno(errno);
     struct stat opened {};
-    const int error = ::fstat(reader, &opened) != 0 ? errno
-                      // The name was given to another file between the two opens.
-                      : IdentityFrom(opened) != target.identity ? ESTALE
-                                                                : 0;
-    if (error != 0) {
+    if (::fstat(reader, &opened) != 0) {
+      const int error = errno;
       ::close(reader);
       throw IoErrorFromErrno(error);
+    }
+    // The name was given to another file between the two opens.
+    if (IdentityFrom(opened) != target.identity) {
+      ::close(reader);
+      return kNoFile;
     }
     return reader;
   }
@@ -376,6 +391,12 @@ class PosixResultFileOps final : public ResultFileOps {
     return static_cast<unsigned long long>(info.st_size);
   }
 
+  FileState StateOf(FileHandle file) override {
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0) throw IoErrorFromErrno(errno);
+    return StateFrom(info);
+  }
+
   void Truncate(FileHandle file, unsigned long long length) override {
     if (RetryInterrupted([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); }) != 0) {
       throw IoErrorFromErrno(errno);
@@ -439,13 +460,14 @@ class PosixResultFileOps final : public ResultFileOps {
   ReplaceOutcome Replace(NewFile& staged, FileHandle&, const std::string& folder,
                          const std::string& stagedName, const std::string& name) override {
     const std::string stagedPath = folder + stagedName;
+    // The kernel clears the set-group-ID bit on a write by anyone but root: the mode is given
+    // again after the last one.
+    if (::fchmod(Fd(staged.file), info_.st_mode & 07777) != 0) throw IoErrorFromErrno(errno);
     if (!staged.named) {
-      // A name is needed for the rename; one left by a killed run is no longer anybody's.
+      // A name is needed for the rename.
       if (!LinkUnnamed(Fd(staged.file), stagedPath)) {
-        if (errno != EEXIST || Unlink(stagedPath) != 0 ||
-            !LinkUnnamed(Fd(staged.file), stagedPath)) {
-          throw IoErrorFromErrno(errno);
-        }
+        if (errno == EEXIST) return ReplaceOutcome::kNameTaken;
+        throw IoErrorFromErrno(errno);
       }
       staged.named = true;
     }
