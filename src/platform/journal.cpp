@@ -312,9 +312,18 @@ class FoundJournal {
       if (asLeft) {
         if (now.size > former) ops_.Truncate(target.file, former);
       } else if (now.size > ownEnd && ownEnd > former) {
-        // Another program appended after the killed run: its lines move down over the run's.
-        const unsigned long long moved =
-            CopyRange(ops_, target.file, ownEnd, target.file, former, now.size - ownEnd, chunk);
+        // Another program appended after the killed run: its lines move down over the run's,
+        // read through a handle of their own (the target's is for writing only).
+        const FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
+        if (reader == kNoFile) return std::nullopt;
+        unsigned long long moved = 0;
+        try {
+          moved = CopyRange(ops_, reader, ownEnd, target.file, former, now.size - ownEnd, chunk);
+        } catch (...) {
+          ops_.CloseQuietly(reader);
+          throw;
+        }
+        ops_.CloseQuietly(reader);
         ops_.Truncate(target.file, former + moved);
       } else {
         return std::nullopt;

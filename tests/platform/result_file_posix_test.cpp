@@ -320,9 +320,10 @@ bool Shell(const std::string& command) {
 TEST_F(ResultFilePosixTest, ARewriteGivesNoAccessTheFormerFileDidNotGive) {
   const fs::path probe = folder_ / "probe";
   WriteFile(probe, "");
+  // The package list installs setfacl: its absence is a fault of the machine, not a reason.
+  ASSERT_TRUE(Shell("command -v setfacl >/dev/null")) << "setfacl is missing (package acl)";
   if (!Shell("setfacl -m u:nobody:r " + probe.string())) {
-    GTEST_SKIP() << "access control lists cannot be set here (no setfacl, or a file system "
-                    "without them)";
+    GTEST_SKIP() << "access control lists cannot be set here (a file system without them)";
   }
   struct Case {
     const char* name;

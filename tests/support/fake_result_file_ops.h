@@ -44,6 +44,7 @@ struct FakeDisk {
     std::shared_ptr<Node> node;
     unsigned long long position = 0;
     bool append = false;
+    bool writeOnly = false;  // the target's own handle: reading it fails
   };
 
   std::map<std::string, std::shared_ptr<Node>> names;  // folder + name
@@ -123,6 +124,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     auto found = disk_.names.find(path);
     if (found == disk_.names.end()) return target;
     target.file = OpenHandle(found->second, mode == platform::ResultMode::kAppend);
+    disk_.opens.at(target.file).writeOnly = true;
     target.identity = {1, found->second->id};
     target.incarnation = found->second->incarnation;
     target.appendOnly = found->second->appendOnly;
@@ -243,7 +245,9 @@ class FakeResultFileOps final : public platform::ResultFileOps {
   std::size_t ReadAt(FileHandle file, unsigned long long offset, char* buffer,
                      std::size_t size) const override {
     const_cast<FakeResultFileOps*>(this)->Call("ReadAt");
-    const std::string& bytes = disk_.opens.at(file).node->bytes;
+    const FakeDisk::Open& open = disk_.opens.at(file);
+    if (open.writeOnly) throw ports::IoError(9, "I/O error 9");
+    const std::string& bytes = open.node->bytes;
     if (offset >= bytes.size()) return 0;
     return bytes.copy(buffer, size, static_cast<std::size_t>(offset));
   }
