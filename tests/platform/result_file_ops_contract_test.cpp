@@ -162,6 +162,21 @@ const Row kRows[] = {
        return bytes == std::string("ab\0\0\0\0X", 7) ? std::string("hole") : bytes;
      },
      "hole"},
+    {"an append writes at the end, wherever positioned writes and other handles left it",
+     [](Place& place) {
+       ResultFileOps& ops = place.Ops();
+       place.Make("out", "abc");
+       OpenedTarget target = OpenTarget(place, "out", ResultMode::kAppend);
+       ops.WriteAt(target.file, 0, "X");
+       WriteAll(ops, target.file, "de");
+       OpenedTarget second = OpenTarget(place, "out", ResultMode::kRewrite);
+       ops.WriteAt(second.file, 5, "fg");
+       ops.Close(second.file);
+       WriteAll(ops, target.file, "h");
+       ops.Close(target.file);
+       return place.Read("out");
+     },
+     "Xbcdefgh"},
 };
 
 template <class MakePlace>

@@ -21,8 +21,13 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
-// While the run writes, others may read the result, and may delete or rename it only where they
-// could anyway; nobody else may write it.
+// The result is shared as a file is on Linux: a program that holds it open to read or write it (a
+// log viewer, a logger) may go on doing so while a run writes, and may delete or rename it only
+// where it could anyway. Runs are kept apart by the byte-range lock, not by sharing.
+constexpr DWORD kShareTarget = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The files a run makes beside the result are its own: nobody else may write them, so that another
+// run's look at one it found (a killed run's, or a live one's) can never come between the run's
+// making it and its lock.
 constexpr DWORD kShareWhileWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 // The byte locked to keep other runs off a file: far beyond any content, so that the lock stops
@@ -76,7 +81,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     target.name = whole.substr(target.folder.size());
     if (IsReadOnly(path)) throw IoErrorFromSystemError(ERROR_ACCESS_DENIED);
     // Opening for writing without emptying proves that the target may be written at all.
-    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
+    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareTarget, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
@@ -121,7 +126,9 @@ class Win32ResultFileOps final : public ResultFileOps {
                      &at)) {
       return true;
     }
-    // Where the file system keeps no locks, runs are kept apart by the sharing modes alone.
+    // Where the file system keeps no locks (every local one and network shares keep them), a
+    // result, shared for writing, is not kept from other runs, as on POSIX; the files a run makes
+    // beside it still are, by their sharing.
     return ::GetLastError() != ERROR_LOCK_VIOLATION;
   }
 
