@@ -38,8 +38,9 @@ class Place {
   virtual void Make(const std::string& name, const std::string& bytes) = 0;
   virtual std::string Read(const std::string& name) const = 0;
   virtual void Link(const std::string& existing, const std::string& second) = 0;
-  // Gives the file to another user; false where this place has no other user to give it to.
-  virtual bool GiveAway(const std::string& name) = 0;
+  // Whether files can be given to another user here.
+  virtual bool HasAnotherUser() const = 0;
+  virtual void GiveAway(const std::string& name) = 0;
 };
 
 class FakePlace final : public Place {
@@ -55,10 +56,10 @@ class FakePlace final : public Place {
   void Link(const std::string& existing, const std::string& second) override {
     disk_.names[Folder() + second] = disk_.names.at(Folder() + existing);
   }
-  bool GiveAway(const std::string& name) override {
+  bool HasAnotherUser() const override { return true; }
+  void GiveAway(const std::string& name) override {
     // What the fake knows of an owner: that a new file could not be given it.
     disk_.names.at(Folder() + name)->uncopiable = true;
-    return true;
   }
 
  private:
@@ -86,15 +87,18 @@ class SystemPlace final : public Place {
   void Link(const std::string& existing, const std::string& second) override {
     fs::create_hard_link(folder_ / existing, folder_ / second);
   }
-  bool GiveAway(const std::string& name) override {
+  // Windows files have owners too, but nothing a run does depends on them.
 #ifdef _WIN32
-    (void)name;
-    return false;
+  bool HasAnotherUser() const override { return false; }
+  void GiveAway(const std::string&) override {}
 #else
+  // Only root can give a file away.
+  bool HasAnotherUser() const override { return ::geteuid() == 0; }
+  void GiveAway(const std::string& name) override {
     constexpr uid_t kNobody = 65534;
-    return ::geteuid() == 0 && ::chown((folder_ / name).c_str(), kNobody, -1) == 0;
-#endif
+    ASSERT_EQ(::chown((folder_ / name).c_str(), kNobody, static_cast<gid_t>(-1)), 0);
   }
+#endif
 
  private:
   fs::path folder_;
@@ -108,6 +112,8 @@ struct Row {
   const char* name;
   Steps steps;
   const char* expected;
+  // Runs only where the place has another user to give a file to.
+  bool anotherUser = false;
 };
 
 void WriteAll(ResultFileOps& ops, FileHandle file, std::string_view bytes) {
@@ -122,6 +128,22 @@ std::string ReadOne(ResultFileOps& ops, FileHandle file, unsigned long long offs
 OpenedTarget OpenTarget(Place& place, const std::string& name, ResultMode mode) {
   return place.Ops().OpenTarget(place.Folder() + name, mode);
 }
+
+// What a rewrite of `name` would do: "staged" beside it, or "in place" where the new file could
+// not take its place unchanged.
+std::string RewriteOf(Place& place, const std::string& name) {
+  ResultFileOps& ops = place.Ops();
+  OpenedTarget target = OpenTarget(place, name, ResultMode::kRewrite);
+  const std::string stagedName = "." + name + ".new";
+  NewFile staged = ops.CreateBeside(target.folder, stagedName, &target);
+  const bool made = staged.file != kNoFile;
+  ops.CloseQuietly(staged.file);
+  if (staged.named) ops.Remove(target.folder, stagedName);
+  ops.CloseQuietly(target.file);
+  return made ? "staged" : "in place";
+}
+
+std::string Word(bool yes) { return yes ? "yes" : "no"; }
 
 const Row kRows[] = {
     {"sequential writes go on where the last one ended, whatever positioned calls came between",
@@ -177,6 +199,53 @@ const Row kRows[] = {
        return place.Read("out");
      },
      "Xbcdefgh"},
+    {"a lock keeps every other handle of the file off until its own is closed, and no other file",
+     [](Place& place) {
+       ResultFileOps& ops = place.Ops();
+       place.Make("out", "abc");
+       OpenedTarget first = OpenTarget(place, "out", ResultMode::kRewrite);
+       OpenedTarget second = OpenTarget(place, "out", ResultMode::kAppend);
+       const FileHandle other = ops.CreateNamed(place.Folder(), "other");
+       std::string seen = Word(ops.TryLock(first.file));
+       seen += " " + Word(ops.TryLock(second.file));
+       seen += " " + Word(ops.TryLock(other));
+       ops.Close(first.file);
+       seen += " " + Word(ops.TryLock(second.file));
+       ops.Close(second.file);
+       ops.Close(other);
+       return seen;
+     },
+     "yes no yes yes"},
+    {"a file with a second name is rewritten in place, one with one name through a new file",
+     [](Place& place) {
+       place.Make("out", "abc");
+       const std::string alone = RewriteOf(place, "out");
+       place.Link("out", "second");
+       return alone + ", " + RewriteOf(place, "out");
+     },
+     "staged, in place"},
+    {"a file of another user is rewritten in place",
+     [](Place& place) {
+       place.Make("out", "abc");
+       place.GiveAway("out");
+       return RewriteOf(place, "out");
+     },
+     "in place", true},
+    {"a name made anew after its file was deleted leads to the new file",
+     [](Place& place) {
+       ResultFileOps& ops = place.Ops();
+       place.Make("out", "old");
+       ops.Remove(place.Folder(), "out");
+       const bool gone = !ops.IdentityOf(place.Folder(), "out").has_value();
+       const FileHandle made = ops.CreateNamed(place.Folder(), "out");
+       WriteAll(ops, made, "new");
+       ops.Close(made);
+       OpenedTarget now = OpenTarget(place, "out", ResultMode::kRewrite);
+       const bool agrees = ops.IdentityOf(place.Folder(), "out") == now.identity;
+       ops.Close(now.file);
+       return Word(gone) + " " + Word(agrees) + " " + place.Read("out");
+     },
+     "yes yes new"},
 };
 
 template <class MakePlace>
@@ -184,6 +253,7 @@ void RunRows(const char* placeName, MakePlace makePlace) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(placeName) + ": " + row.name);
     std::unique_ptr<Place> place = makePlace();
+    if (row.anotherUser && !place->HasAnotherUser()) continue;
     try {
       EXPECT_EQ(row.steps(*place), row.expected);
     } catch (const ports::IoError& error) {
