@@ -125,7 +125,7 @@ std::string ReadOne(ResultFileOps& ops, FileHandle file, unsigned long long offs
   return ops.ReadAt(file, offset, &byte, 1) == 1 ? std::string(1, byte) : "-";
 }
 
-OpenedTarget OpenTarget(Place& place, const std::string& name, ResultMode mode) {
+OpenedTarget OpenTarget(Place& place, const std::string& name, ports::ResultMode mode) {
   return place.Ops().OpenTarget(place.Folder() + name, mode);
 }
 
@@ -133,7 +133,7 @@ OpenedTarget OpenTarget(Place& place, const std::string& name, ResultMode mode) 
 // not take its place unchanged.
 std::string RewriteOf(Place& place, const std::string& name) {
   ResultFileOps& ops = place.Ops();
-  OpenedTarget target = OpenTarget(place, name, ResultMode::kRewrite);
+  OpenedTarget target = OpenTarget(place, name, ports::ResultMode::kRewrite);
   const std::string stagedName = "." + name + ".new";
   NewFile staged = ops.CreateBeside(target.folder, stagedName, &target);
   const bool made = staged.file != kNoFile;
@@ -163,7 +163,7 @@ const Row kRows[] = {
      [](Place& place) {
        ResultFileOps& ops = place.Ops();
        place.Make("out", "torn bytes");
-       OpenedTarget target = OpenTarget(place, "out", ResultMode::kRewrite);
+       OpenedTarget target = OpenTarget(place, "out", ports::ResultMode::kRewrite);
        ops.WriteAt(target.file, 0, "former bytes and more");
        ops.Truncate(target.file, 12);
        WriteAll(ops, target.file, "new");
@@ -188,10 +188,10 @@ const Row kRows[] = {
      [](Place& place) {
        ResultFileOps& ops = place.Ops();
        place.Make("out", "abc");
-       OpenedTarget target = OpenTarget(place, "out", ResultMode::kAppend);
+       OpenedTarget target = OpenTarget(place, "out", ports::ResultMode::kAppend);
        ops.WriteAt(target.file, 0, "X");
        WriteAll(ops, target.file, "de");
-       OpenedTarget second = OpenTarget(place, "out", ResultMode::kRewrite);
+       OpenedTarget second = OpenTarget(place, "out", ports::ResultMode::kRewrite);
        ops.WriteAt(second.file, 5, "fg");
        ops.Close(second.file);
        WriteAll(ops, target.file, "h");
@@ -203,8 +203,8 @@ const Row kRows[] = {
      [](Place& place) {
        ResultFileOps& ops = place.Ops();
        place.Make("out", "abc");
-       OpenedTarget first = OpenTarget(place, "out", ResultMode::kRewrite);
-       OpenedTarget second = OpenTarget(place, "out", ResultMode::kAppend);
+       OpenedTarget first = OpenTarget(place, "out", ports::ResultMode::kRewrite);
+       OpenedTarget second = OpenTarget(place, "out", ports::ResultMode::kAppend);
        const FileHandle other = ops.CreateNamed(place.Folder(), "other");
        std::string seen = Word(ops.TryLock(first.file));
        seen += " " + Word(ops.TryLock(second.file));
@@ -240,7 +240,7 @@ const Row kRows[] = {
        const FileHandle made = ops.CreateNamed(place.Folder(), "out");
        WriteAll(ops, made, "new");
        ops.Close(made);
-       OpenedTarget now = OpenTarget(place, "out", ResultMode::kRewrite);
+       OpenedTarget now = OpenTarget(place, "out", ports::ResultMode::kRewrite);
        const bool agrees = ops.IdentityOf(place.Folder(), "out") == now.identity;
        ops.Close(now.file);
        return Word(gone) + " " + Word(agrees) + " " + place.Read("out");
