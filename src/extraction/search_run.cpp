@@ -8,32 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_job.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/input_source.h"
 #include "extraction/progress_ticker.h"
 #include "extraction/status_limit.h"
-#include "platform/file_system.h"
-#include "platform/processor_count.h"
-#include "platform/result_file.h"
 
 namespace extraction {
 
 namespace {
-
-// The search's result file as the place the cutter writes to.
-class ResultFileSink final : public CutSink {
- public:
-  explicit ResultFileSink(platform::ResultFile& result) : result_(result) {}
-  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds limit) override {
-    return result_.WriteWithin(bytes, limit);
-  }
-
- private:
-  platform::ResultFile& result_;
-};
 
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
@@ -41,34 +24,25 @@ std::string StatusText(std::string_view message, std::string_view detail) {
   return text;
 }
 
-void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
-         Shell& shell, RunProgress* progress) {
+void Run(const SearchSettings& settings, const StatusMessages& messages,
+         ports::StatusLine& statusLine, ports::Shell& shell, ports::RunProgress* progress) {
   ProgressTicker ticker(progress, statusLine);
   statusLine.SetText("");
-  if (!platform::IsExistingFile(settings.inputPath)) {
+  if (!IsExistingInput(settings.inputPath)) {
     statusLine.SetText(messages.noneFound);
     return;
   }
-  // What a killed run left on the result is undone before the input is opened or measured: an
-  // input that is the result is then read as the killed run found it.
-  std::vector<std::string> keptFormerIn =
-      platform::ResultFile::RecoverKilledRun(settings.resultPath);
-  InputSource input(settings.inputPath);
+  CutJob job({{JobInput::Kind::kFile, settings.inputPath}});
+  job.RecoverResult(settings.resultPath);
+  job.OpenInput(0);
   statusLine.SetText(messages.finished);
-
-  // Known before the result is opened, which may replace the file the path names.
-  const bool resultIsInput = platform::IdentityOf(settings.resultPath) == input.Identity();
-  platform::ResultFile result(settings.resultPath, settings.rewrite
-                                                       ? platform::ResultMode::kRewrite
-                                                       : platform::ResultMode::kAppend);
-  keptFormerIn.insert(keptFormerIn.end(), result.KeptFormerIn().begin(),
-                      result.KeptFormerIn().end());
+  job.OpenResult(settings.resultPath,
+                 settings.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend);
   const std::string savedIn = StatusText(messages.savedIn, settings.resultPath);
   statusLine.SetText(savedIn);
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
 
-  CutInput source = input.Reading(resultIsInput ? &result : nullptr);
   CutReport report;
   // The status each failure leaves is the one of the step the run would have been at had it read
   // the whole input before opening the result.
@@ -91,40 +65,39 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
       statusLine.SetText(savedIn);
     };
   }
-  ResultFileSink sink(result);
-  CutOptions options;
-  options.workers = platform::UsableProcessorCount();
-  WriteCutLines(source, parts, sink, report, options);
+  job.Cut(0, parts, job.ResultSink(), report);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);
-  result.Commit();
-  input.Close();
+  job.Commit();
 
   if (settings.showResult) shell.Open(settings.resultPath);
   // The former content of a result an interrupted run had rewritten in place, kept beside it
   // because the result was written since, is named where the user looks last.
   std::string finished = messages.finished;
-  for (const std::string& kept : keptFormerIn) finished += " (former content kept in " + kept + ")";
+  for (const std::string& kept : job.KeptFormerIn()) {
+    finished += " (former content kept in " + kept + ")";
+  }
   statusLine.SetText(finished);
 }
 
 }  // namespace
 
 void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-               StatusLine& statusLine, Shell& shell) {
+               ports::StatusLine& statusLine, ports::Shell& shell) {
   Run(settings, messages, statusLine, shell, nullptr);
 }
 
-RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-                     StatusLine& statusLine, Shell& shell, RunProgress& progress) {
+ports::RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+                            ports::StatusLine& statusLine, ports::Shell& shell,
+                            ports::RunProgress& progress) {
   try {
     Run(settings, messages, statusLine, shell, &progress);
   } catch (const RunStopped&) {
     statusLine.SetText("");
-    return RunOutcome::kStopped;
+    return ports::RunOutcome::kStopped;
   }
-  return RunOutcome::kFinished;
+  return ports::RunOutcome::kFinished;
 }
 
 }  // namespace extraction

@@ -45,7 +45,7 @@ class ResultFile::Target {
     kUnkept,    // a device or pipe: nothing to keep
   };
 
-  Target(const std::string& path, ResultMode mode, std::unique_ptr<ResultFileOps> ops)
+  Target(const std::string& path, ports::ResultMode mode, std::unique_ptr<ResultFileOps> ops)
       : ops_(std::move(ops)), path_(path), mode_(mode) {
     // A constructor that throws is not followed by the destructor, so it cleans up here.
     try {
@@ -61,7 +61,7 @@ class ResultFile::Target {
   // is left to the run's own open to report.
   struct RecoveryOnly {};
   Target(const std::string& path, std::unique_ptr<ResultFileOps> ops, RecoveryOnly)
-      : ops_(std::move(ops)), path_(path), mode_(ResultMode::kAppend) {
+      : ops_(std::move(ops)), path_(path), mode_(ports::ResultMode::kAppend) {
     committed_ = true;
     try {
       // A pipe or device is not opened here: its reader would take the close for an end.
@@ -217,7 +217,7 @@ class ResultFile::Target {
     }
     // Bytes this run could not take back again are never written.
     if (target_.appendOnly) throw ports::IoError(ports::kFileAccessDenied);
-    if (mode_ == ResultMode::kAppend) {
+    if (mode_ == ports::ResultMode::kAppend) {
       kind_ = Kind::kAppended;
       return;
     }
@@ -552,7 +552,7 @@ class ResultFile::Target {
 
   std::unique_ptr<ResultFileOps> ops_;
   std::string path_;
-  ResultMode mode_;
+  ports::ResultMode mode_;
   Kind kind_ = Kind::kUnkept;
   OpenedTarget target_;
   NewFile created_;
@@ -582,10 +582,10 @@ class ResultFile::Target {
   std::vector<std::string> keptFormerIn_;
 };
 
-ResultFile::ResultFile(const std::string& path, ResultMode mode)
+ResultFile::ResultFile(const std::string& path, ports::ResultMode mode)
     : ResultFile(path, mode, SystemResultFileOps()) {}
 
-ResultFile::ResultFile(const std::string& path, ResultMode mode,
+ResultFile::ResultFile(const std::string& path, ports::ResultMode mode,
                        std::unique_ptr<ResultFileOps> ops) {
   // An empty name would otherwise read as a missing one, or as the current folder.
   if (path.empty()) throw ports::IoError(ports::kInvalidFilename);

@@ -90,7 +90,7 @@ class ResultFileOps {
 
   // Opens what `path` names for writing without emptying it, or finds that nothing has the name
   // yet. A refusal to open is the run's failure to open.
-  virtual OpenedTarget OpenTarget(const std::string& path, ResultMode mode) = 0;
+  virtual OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) = 0;
   // Whether `path` leads to a regular file (links followed), asked without opening it.
   virtual bool LeadsToRegularFile(const std::string& path) = 0;
   // What the name leads to now, or nothing where it leads to no file.

@@ -271,8 +271,9 @@ TEST_F(ResultFileNeighbourTest, NothingPlantedBesideAResultChangesItOrStopsItsRu
           const int run = RunAs(victim.uid, victim.gid, [&]() -> int {
             try {
               ResultFile::RecoverKilledRun(result.string());
-              ResultFile file(result.string(),
-                              way.way == Way::kAppend ? ResultMode::kAppend : ResultMode::kRewrite);
+              ResultFile file(result.string(), way.way == Way::kAppend
+                                                   ? ports::ResultMode::kAppend
+                                                   : ports::ResultMode::kRewrite);
               file.Write(kNew);
               file.Commit();
             } catch (const ports::IoError& error) {

@@ -60,7 +60,7 @@ int InChild(const std::function<int()>& step) {
 }
 
 // A run that writes part of its lines and is killed before its commit.
-int KilledRun(const fs::path& result, ResultMode mode) {
+int KilledRun(const fs::path& result, ports::ResultMode mode) {
   return InChild([&] {
     try {
       ResultFile file(result.string(), mode);
@@ -76,7 +76,7 @@ int KilledRun(const fs::path& result, ResultMode mode) {
 // places the former bytes were kept in.
 std::vector<std::string> NextRun(const fs::path& result) {
   std::vector<std::string> kept = ResultFile::RecoverKilledRun(result.string());
-  ResultFile file(result.string(), ResultMode::kAppend);
+  ResultFile file(result.string(), ports::ResultMode::kAppend);
   file.Commit();
   return kept;
 }
@@ -101,29 +101,29 @@ class ResultFileRecoveryTest : public ::testing::Test {
 TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
   struct Row {
     const char* name;
-    ResultMode mode;
+    ports::ResultMode mode;
     bool secondName;  // rewritten in place
     std::function<void(const fs::path& result)> meanwhile;
     std::string expected;
     bool formerKept;  // the former bytes are kept beside it, as report.former.txt
   };
   const Row rows[] = {
-      {"in place, left alone: played back", ResultMode::kRewrite, true, [](const fs::path&) {},
-       kFormer, false},
-      {"in place, written anew by the user", ResultMode::kRewrite, true,
+      {"in place, left alone: played back", ports::ResultMode::kRewrite, true,
+       [](const fs::path&) {}, kFormer, false},
+      {"in place, written anew by the user", ports::ResultMode::kRewrite, true,
        [](const fs::path& result) { WriteFile(result, kEdit); }, kEdit, true},
-      {"in place, deleted and made anew by a full run", ResultMode::kRewrite, true,
+      {"in place, deleted and made anew by a full run", ports::ResultMode::kRewrite, true,
        [](const fs::path& result) {
          fs::remove(result);
          fs::remove(result.parent_path() / "second.txt");
-         ResultFile anew(result.string(), ResultMode::kRewrite);
+         ResultFile anew(result.string(), ports::ResultMode::kRewrite);
          anew.Write(kEdit);
          anew.Commit();
        },
        kEdit, false},
-      {"append, left alone: cut back", ResultMode::kAppend, false, [](const fs::path&) {}, kFormer,
-       false},
-      {"append, another program appended after the kill", ResultMode::kAppend, false,
+      {"append, left alone: cut back", ports::ResultMode::kAppend, false, [](const fs::path&) {},
+       kFormer, false},
+      {"append, another program appended after the kill", ports::ResultMode::kAppend, false,
        [](const fs::path& result) {
          std::ofstream(result, std::ios::binary | std::ios::app) << "theirs\r\n";
        },
@@ -171,7 +171,7 @@ TEST_F(ResultFileRecoveryTest, AUsersRewriteKeepsTheSetGroupIdBit) {
       return 77;
     }
     try {
-      ResultFile file(result.string(), ResultMode::kRewrite);
+      ResultFile file(result.string(), ports::ResultMode::kRewrite);
       file.Write(kEdit);
       file.Commit();
     } catch (const ports::IoError&) {
@@ -194,8 +194,8 @@ TEST_F(ResultFileRecoveryTest, AnAppendOnlyResultGetsNoBytesThatCannotBeTakenBac
   if (std::system(("chattr +a " + result.string() + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "the append-only flag cannot be set here (a file system without it)";
   }
-  for (const ResultMode mode : {ResultMode::kAppend, ResultMode::kRewrite}) {
-    SCOPED_TRACE(mode == ResultMode::kAppend ? "append" : "rewrite");
+  for (const ports::ResultMode mode : {ports::ResultMode::kAppend, ports::ResultMode::kRewrite}) {
+    SCOPED_TRACE(mode == ports::ResultMode::kAppend ? "append" : "rewrite");
     // Refused at the open (code 5), the run that would be killed writes nothing.
     const int killed = InChild([&] {
       try {

@@ -35,7 +35,7 @@ std::string NewBytes() {
 struct Case {
   const char* name;
   std::optional<std::string> former;  // nothing: no result yet
-  ResultMode mode;
+  ports::ResultMode mode;
   bool secondName;           // the result has a second name: rewritten in place
   bool unnamedFiles;         // the system makes files without a name
   bool folderTakesNewFiles;  // else no rollback file: former bytes kept in memory
@@ -44,23 +44,26 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"new result, unnamed until the commit", std::nullopt, ResultMode::kRewrite, false, true, true,
-     false, false},
-    {"new result, named staging file", std::nullopt, ResultMode::kRewrite, false, false, true,
-     false, false},
-    {"new result by an append", std::nullopt, ResultMode::kAppend, false, true, true, false, false},
-    {"rewrite replaced by rename", kFormer, ResultMode::kRewrite, false, true, true, false, false},
-    {"rewrite through a named staging file", kFormer, ResultMode::kRewrite, false, false, true,
-     false, false},
-    {"rewrite in place, two names", kFormer, ResultMode::kRewrite, true, true, true, false, true},
-    {"rewrite in place, folder takes no new file", kFormer, ResultMode::kRewrite, true, true, false,
-     false, true},
-    {"rewrite whose rename is refused goes in place", kFormer, ResultMode::kRewrite, false, true,
-     true, true, false},
-    {"append", kFormer, ResultMode::kAppend, false, true, true, false, false},
-    {"append, two names", kFormer, ResultMode::kAppend, true, true, true, false, false},
-    {"append, folder takes no new file", kFormer, ResultMode::kAppend, false, true, false, false,
+    {"new result, unnamed until the commit", std::nullopt, ports::ResultMode::kRewrite, false, true,
+     true, false, false},
+    {"new result, named staging file", std::nullopt, ports::ResultMode::kRewrite, false, false,
+     true, false, false},
+    {"new result by an append", std::nullopt, ports::ResultMode::kAppend, false, true, true, false,
      false},
+    {"rewrite replaced by rename", kFormer, ports::ResultMode::kRewrite, false, true, true, false,
+     false},
+    {"rewrite through a named staging file", kFormer, ports::ResultMode::kRewrite, false, false,
+     true, false, false},
+    {"rewrite in place, two names", kFormer, ports::ResultMode::kRewrite, true, true, true, false,
+     true},
+    {"rewrite in place, folder takes no new file", kFormer, ports::ResultMode::kRewrite, true, true,
+     false, false, true},
+    {"rewrite whose rename is refused goes in place", kFormer, ports::ResultMode::kRewrite, false,
+     true, true, true, false},
+    {"append", kFormer, ports::ResultMode::kAppend, false, true, true, false, false},
+    {"append, two names", kFormer, ports::ResultMode::kAppend, true, true, true, false, false},
+    {"append, folder takes no new file", kFormer, ports::ResultMode::kAppend, false, true, false,
+     false, false},
 };
 
 FakeDisk DiskFor(const Case& c) {
@@ -78,7 +81,7 @@ FakeDisk DiskFor(const Case& c) {
 
 std::map<std::string, std::string> FinalFiles(const Case& c, FakeDisk disk) {
   const std::string bytes =
-      c.mode == ResultMode::kAppend ? c.former.value_or("") + NewBytes() : NewBytes();
+      c.mode == ports::ResultMode::kAppend ? c.former.value_or("") + NewBytes() : NewBytes();
   std::map<std::string, std::string> files = disk.Snapshot();
   files[kResult] = bytes;
   if (c.secondName) files["d/second.txt"] = bytes;
@@ -122,7 +125,7 @@ RunResult RunOnce(FakeDisk& disk, const Case& c) {
 // The next run on the result, which here writes nothing and is not committed.
 void NextRun(FakeDisk& disk) {
   try {
-    ResultFile next(kResult, ResultMode::kAppend, OpsOn(disk));
+    ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
   } catch (const ports::IoError& error) {
     ADD_FAILURE() << "the next run failed: " << error.what();
   }
@@ -228,7 +231,7 @@ TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile
     RunOnce(disk, inPlace);
     disk.Restart();
     try {
-      ResultFile next("d/second.txt", ResultMode::kAppend, OpsOn(disk));
+      ResultFile next("d/second.txt", ports::ResultMode::kAppend, OpsOn(disk));
     } catch (const ports::IoError& error) {
       ADD_FAILURE() << "the next run failed: " << error.what();
     }
@@ -248,7 +251,7 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
     first.Write(kWrites[0]);
     const auto during = disk.Snapshot();
     try {
-      ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+      ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
       ADD_FAILURE() << "the second run was let in";
     } catch (const ports::IoError& error) {
       EXPECT_EQ(error.code(), ports::kFileAccessDenied);
@@ -262,8 +265,8 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
 
 TEST(ResultFileTransaction, NewResultsMadeApartMeetAtTheCommit) {
   FakeDisk disk = DiskFor(kCases[0]);
-  ResultFile first(kResult, ResultMode::kRewrite, OpsOn(disk));
-  ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+  ResultFile first(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+  ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   first.Write("first\r\n");
   second.Write("second\r\n");
   first.Commit();
@@ -293,7 +296,7 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
     disk.failKind = "Flush";
     disk.failAt = 2;
     try {
-      ResultFile result(kResult, ResultMode::kAppend, OpsOn(disk));
+      ResultFile result(kResult, ports::ResultMode::kAppend, OpsOn(disk));
       for (const std::string& write : kWrites) result.Write(write);
       disk.names.at(kResult)->bytes += row.theirs;
       result.Commit();
@@ -310,14 +313,14 @@ TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
   struct Row {
     const char* name;
     const Case& shape;
-    ResultMode mode;
+    ports::ResultMode mode;
   };
   const Row rows[] = {
       {"rewrite: the replaced target's access was copied, not the new one's", kCases[3],
-       ResultMode::kRewrite},
+       ports::ResultMode::kRewrite},
       {"rewrite in place: the bytes would go to a file the name no longer leads to", kCases[5],
-       ResultMode::kRewrite},
-      {"append: the lines would go with the file replaced", kCases[3], ResultMode::kAppend},
+       ports::ResultMode::kRewrite},
+      {"append: the lines would go with the file replaced", kCases[3], ports::ResultMode::kAppend},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -357,10 +360,9 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
        inPlace,
        [&](FakeDisk& disk) {
          const unsigned long long id = disk.names.at(kResult)->id;
-         disk.names.erase(kResult);
-         disk.names.erase("d/second.txt");
-         disk.reuseId = id;
-         ResultFile anew(kResult, ResultMode::kRewrite, OpsOn(disk));
+         disk.Delete(kResult);
+         disk.Delete("d/second.txt");
+         ResultFile anew(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
          anew.Write(edit);
          anew.Commit();
          ASSERT_EQ(disk.names.at(kResult)->id, id);
@@ -421,7 +423,7 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
     std::vector<std::string> kept;
     try {
       kept = ResultFile::RecoverKilledRun(kResult, OpsOn(disk));
-      ResultFile next(kResult, ResultMode::kAppend, OpsOn(disk));
+      ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
       next.Commit();
     } catch (const ports::IoError& error) {
       ADD_FAILURE() << "the next run failed: " << error.what();

@@ -52,6 +52,9 @@ struct FakeDisk {
   std::map<const Node*, platform::FileHandle> locks;
   platform::FileHandle nextHandle = 3;
   unsigned long long nextId = 1;
+  // The numbers of files that are gone (no name, no handle), handed on to the next files made, as
+  // ext4 hands on a freed inode number: a file's number alone never proves it is the same file.
+  std::vector<unsigned long long> freedIds;
   bool unnamedFiles = true;         // the system makes files without a name
   bool folderTakesNewFiles = true;  // else no rollback or staging file can be made
   bool renameRefused = false;       // as for a mounted file
@@ -63,15 +66,39 @@ struct FakeDisk {
   std::map<std::string, int> calls;
   int totalCalls = 0;
 
-  // The id a new file gets: the next, or, as file systems that hand freed inode numbers on, the
-  // one given here.
-  std::optional<unsigned long long> reuseId;
+  unsigned long long NewId() {
+    if (freedIds.empty()) return nextId++;
+    const unsigned long long id = freedIds.back();
+    freedIds.pop_back();
+    return id;
+  }
+
+  // Frees the number of a file that has lost its last name and handle.
+  void FreeIfGone(const std::shared_ptr<Node>& node) {
+    for (const auto& entry : names) {
+      if (entry.second == node) return;
+    }
+    for (const auto& entry : opens) {
+      if (entry.second.node == node) return;
+    }
+    freedIds.push_back(node->id);
+  }
+
+  // Removes a name as a user's `rm` does.
+  void Delete(const std::string& path) {
+    auto found = names.find(path);
+    if (found == names.end()) return;
+    const std::shared_ptr<Node> node = found->second;
+    names.erase(found);
+    FreeIfGone(node);
+  }
+
   unsigned long long clock = 1;
   unsigned long long nextIncarnation = 1;
 
   std::shared_ptr<Node> NewNode() {
     auto node = std::make_shared<Node>();
-    node->id = reuseId ? *std::exchange(reuseId, std::nullopt) : nextId++;
+    node->id = NewId();
     node->incarnation = nextIncarnation++;
     node->modified = clock++;
     return node;
@@ -101,7 +128,9 @@ struct FakeDisk {
   }
 
   void Restart() {
-    opens.clear();
+    std::map<platform::FileHandle, Open> dropped;
+    dropped.swap(opens);
+    for (const auto& entry : dropped) FreeIfGone(entry.second.node);
     locks.clear();
     killed = false;
     killAt = 0;
@@ -115,7 +144,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   explicit FakeResultFileOps(FakeDisk& disk) : disk_(disk) {}
 
-  platform::OpenedTarget OpenTarget(const std::string& path, platform::ResultMode mode) override {
+  platform::OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) override {
     Call("OpenTarget");
     platform::OpenedTarget target;
     const std::size_t slash = path.rfind('/');
@@ -123,7 +152,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     target.name = path.substr(target.folder.size());
     auto found = disk_.names.find(path);
     if (found == disk_.names.end()) return target;
-    target.file = OpenHandle(found->second, mode == platform::ResultMode::kAppend);
+    target.file = OpenHandle(found->second, mode == ports::ResultMode::kAppend);
     disk_.opens.at(target.file).writeOnly = true;
     target.identity = {1, found->second->id};
     target.incarnation = found->second->incarnation;
@@ -349,7 +378,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void Remove(const std::string& folder, const std::string& name) override {
     Call("Remove");
-    disk_.names.erase(folder + name);
+    disk_.Delete(folder + name);
   }
 
   void AfterWrite(FileHandle, unsigned long long, unsigned long long) noexcept override {}
@@ -388,7 +417,9 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     if (found == disk_.opens.end()) return;
     auto held = disk_.locks.find(found->second.node.get());
     if (held != disk_.locks.end() && held->second == file) disk_.locks.erase(held);
+    const std::shared_ptr<FakeDisk::Node> node = found->second.node;
     disk_.opens.erase(found);
+    disk_.FreeIfGone(node);
   }
 
   int NamesOf(const FakeDisk::Node* node) const {
