@@ -8,22 +8,18 @@
 #include <vector>
 
 #include "platform/copy_range.h"
+#include "platform/former_bytes.h"
 #include "platform/journal.h"
 #include "platform/result_file_ops.h"
+#include "platform/space_reservation.h"
 
 namespace platform {
 
 namespace {
 
-// Former bytes up to this size are kept in memory where no journal can be made.
-constexpr unsigned long long kFormerBytesInMemory = 1ull << 20;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 // Putting bytes back runs while an error is on its way; its buffer is allocated beforehand.
 constexpr std::size_t kRestoreChunk = std::size_t{64} << 10;
-// Disk space is set aside ahead of the writer by as much as it has written, at least the first and
-// at most the second: a small result takes little, a large one few calls.
-constexpr unsigned long long kReserveLeast = 1ull << 20;
-constexpr unsigned long long kReserveMost = 64ull << 20;
 // How many times a target replaced between its open and its lock is opened again.
 constexpr int kOpenAttempts = 8;
 // How many staging names are tried where another file has the first: one somebody else left
@@ -153,9 +149,7 @@ class ResultFile::Target {
     if (offset >= formerLength_) return 0;
     size = static_cast<std::size_t>(std::min<unsigned long long>(size, formerLength_ - offset));
     if (journal_ && journalHoldsBytes_) return journal_->ReadFormer(offset, buffer, size);
-    if (formerCopy_ != kNoFile) return ops_->ReadAt(formerCopy_, offset, buffer, size);
-    std::copy_n(formerBytes_.data() + offset, size, buffer);
-    return size;
+    return formerBytes_.Read(offset, buffer, size);
   }
 
   const std::vector<std::string>& KeptFormerIn() const { return keptFormerIn_; }
@@ -269,28 +263,20 @@ class ResultFile::Target {
   // pieces rather than page by page as the file grows. Only after a write: a run killed before
   // its first byte leaves an appended file with nothing beyond its end, and one killed later has
   // its file cut back to its former length by the next run, which frees what lies beyond. A file
-  // written in place is left to grow as it does: its rollback cuts it only when it grew. A
-  // reservation refused, for a full disk too, is not tried again; the writes decide.
+  // written in place is left to grow as it does: its rollback cuts it only when it grew.
   void ReserveAhead() {
-    if (kind_ == Kind::kUnkept || kind_ == Kind::kInPlace || !reserving_ || written_ == 0) return;
-    const unsigned long long ahead = std::clamp(written_, kReserveLeast, kReserveMost);
-    if (reservedTo_ >= written_ + ahead / 2) return;
-    const unsigned long long from = std::max(reservedTo_, written_);
-    const unsigned long long base = kind_ == Kind::kAppended ? formerLength_ : 0;
-    // Set even when refused: a refusal may have set part of it aside.
-    reservedTo_ = written_ + ahead;
-    reserving_ = ops_->Reserve(out_, base + from, reservedTo_ - from);
+    if (kind_ == Kind::kUnkept || kind_ == Kind::kInPlace) return;
+    reservation_.Ahead(*ops_, out_, kind_ == Kind::kAppended ? formerLength_ : 0, written_);
   }
 
   // At the commit: what was set aside beyond the written end would otherwise stay taken.
   void ReleaseReserved() {
-    if (reservedTo_ <= written_) return;
+    if (!reservation_.Beyond(written_)) return;
     if (journal_) {
       const unsigned long long size = journal_->LastState().size;
       journal_->NoteChanging(size, size);
     }
-    ops_->Release(out_, (kind_ == Kind::kAppended ? formerLength_ : 0) + written_);
-    reservedTo_ = 0;
+    reservation_.Release(*ops_, out_, kind_ == Kind::kAppended ? formerLength_ : 0, written_);
   }
 
   // What a killed run on this result left: a staging file of this user's that no run holds any
@@ -341,16 +327,7 @@ class ResultFile::Target {
         formerLength_ = journal_->FormerLength();
         journalHoldsBytes_ = true;
       } else {
-        const unsigned long long length = ops_->EndOffset(reader);
-        std::string chunk(kCopyChunk, '\0');
-        if (length <= kFormerBytesInMemory) {
-          formerBytes_.resize(static_cast<std::size_t>(length));
-          formerBytes_.resize(ops_->ReadAt(reader, 0, formerBytes_.data(), formerBytes_.size()));
-          formerLength_ = formerBytes_.size();
-        } else {
-          formerCopy_ = ops_->OpenScratch();
-          formerLength_ = CopyRange(*ops_, reader, 0, formerCopy_, 0, kToTheEnd, chunk);
-        }
+        formerLength_ = formerBytes_.Keep(reader);
       }
     } catch (...) {
       ops_->CloseQuietly(reader);
@@ -544,7 +521,8 @@ class ResultFile::Target {
 
   void CloseAll() noexcept {
     if (journal_) LeaveJournal();
-    for (FileHandle* file : {&target_.file, &staged_.file, &created_.file, &formerCopy_}) {
+    formerBytes_.Close();
+    for (FileHandle* file : {&target_.file, &staged_.file, &created_.file}) {
       ops_->CloseQuietly(std::exchange(*file, kNoFile));
     }
     out_ = kNoFile;
@@ -569,14 +547,12 @@ class ResultFile::Target {
   unsigned long long formerLength_ = 0;
   std::unique_ptr<JournalWriter> journal_;
   bool journalHoldsBytes_ = false;
-  std::string formerBytes_;
-  FileHandle formerCopy_ = kNoFile;
+  // Where no journal keeps them.
+  FormerBytes formerBytes_{*ops_};
   std::string restoreChunk_;
   bool cutShort_ = false;
   bool appendStartKnown_ = false;
-  // Of the written bytes: up to where space has been asked for, and whether to go on asking.
-  unsigned long long reservedTo_ = 0;
-  bool reserving_ = true;
+  SpaceReservation reservation_;
   // While a journal this run trusts is played back: a failure then is the run's.
   bool playingBack_ = false;
   std::vector<std::string> keptFormerIn_;
