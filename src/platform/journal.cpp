@@ -20,14 +20,18 @@ constexpr unsigned long long kFormatVersion = 2;
 // length, checksum of the kept bytes, checksum of the fields before it.
 constexpr std::size_t kHeaderFields = 9;
 constexpr std::size_t kHeaderSize = kHeaderFields * 8;
-// A progress slot's fields: sequence, size, modified, written, changing, low, high, checksum.
-constexpr std::size_t kSlotFields = 8;
+// A progress slot's fields: sequence, size, modified, written, changing, low, high, the length and
+// checksum of the run's first bytes, checksum.
+constexpr std::size_t kSlotFields = 10;
 constexpr std::size_t kSlotSize = kSlotFields * 8;
 constexpr std::size_t kFirstSlot = 80;
 constexpr std::size_t kBodyOffset = 256;
 static_assert(kFirstSlot >= kHeaderSize && kFirstSlot + 2 * kSlotSize <= kBodyOffset);
 
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+// How many of an append's first bytes the progress record vouches for: what tells the run's own
+// bytes from another file's after the result was replaced.
+constexpr std::size_t kHeadSize = 4096;
 // How many names the kept former bytes of one result are tried under.
 constexpr int kKeptNameAttempts = 20;
 
@@ -128,6 +132,8 @@ struct Progress {
   bool changing = false;
   unsigned long long low = 0;
   unsigned long long high = 0;
+  unsigned long long headLength = 0;
+  unsigned long long headChecksum = 0;
 };
 
 std::array<char, kSlotSize> EncodeProgress(const Progress& progress) {
@@ -138,7 +144,9 @@ std::array<char, kSlotSize> EncodeProgress(const Progress& progress) {
                                        progress.written,
                                        progress.changing ? 1ull : 0ull,
                                        progress.low,
-                                       progress.high};
+                                       progress.high,
+                                       progress.headLength,
+                                       progress.headChecksum};
   for (std::size_t i = 0; i < std::size(fields); ++i) PutNumber(bytes.data() + 8 * i, fields[i]);
   PutNumber(bytes.data() + kSlotSize - 8, ChecksumOf(bytes.data(), kSlotSize - 8));
   return bytes;
@@ -153,7 +161,9 @@ std::optional<Progress> DecodeProgress(const char* bytes) {
   progress.changing = GetNumber(bytes + 32) != 0;
   progress.low = GetNumber(bytes + 40);
   progress.high = GetNumber(bytes + 48);
-  if (progress.sequence == 0) return std::nullopt;
+  progress.headLength = GetNumber(bytes + 56);
+  progress.headChecksum = GetNumber(bytes + 64);
+  if (progress.sequence == 0 || progress.headLength > kHeadSize) return std::nullopt;
   return progress;
 }
 
@@ -206,6 +216,11 @@ void JournalWriter::NoteChanging(unsigned long long low, unsigned long long high
   WriteProgress(true, low, high);
 }
 
+void JournalWriter::NoteOwnBytes(std::string_view bytes) {
+  if (head_.size() >= kHeadSize) return;
+  head_.append(bytes.substr(0, kHeadSize - head_.size()));
+}
+
 void JournalWriter::NoteChanged(unsigned long long written, FileState after) {
   written_ = written;
   last_ = after;
@@ -221,6 +236,8 @@ void JournalWriter::WriteProgress(bool changing, unsigned long long low, unsigne
   progress.changing = changing;
   progress.low = low;
   progress.high = high;
+  progress.headLength = head_.size();
+  progress.headChecksum = ChecksumOf(head_.data(), head_.size());
   const std::array<char, kSlotSize> bytes = EncodeProgress(progress);
   ops_.WriteAt(file_, kFirstSlot + (sequence_ % 2) * kSlotSize,
                std::string_view(bytes.data(), bytes.size()));
@@ -314,10 +331,20 @@ class FoundJournal {
       } else if (now.size > ownEnd && ownEnd > former) {
         // Another program appended after the killed run: its lines move down over the run's,
         // read through a handle of their own (the target's is for writing only).
+        // Only where the run's first bytes are still there: a file made anew under the same
+        // number holds another's.
         const FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
         if (reader == kNoFile) return std::nullopt;
         unsigned long long moved = 0;
         try {
+          std::string head(static_cast<std::size_t>(progress.headLength), '\0');
+          const bool own = progress.headLength != 0 &&
+                           ops_.ReadAt(reader, former, head.data(), head.size()) == head.size() &&
+                           ChecksumOf(head.data(), head.size()) == progress.headChecksum;
+          if (!own) {
+            ops_.CloseQuietly(reader);
+            return std::nullopt;
+          }
           moved = CopyRange(ops_, reader, ownEnd, target.file, former, now.size - ownEnd, chunk);
         } catch (...) {
           ops_.CloseQuietly(reader);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result_file_ops.h"
@@ -53,6 +54,9 @@ class JournalWriter {
 
   // Before a change of the target that leaves its size between `low` and `high`.
   void NoteChanging(unsigned long long low, unsigned long long high);
+  // The bytes an append has just written, of which the first few are noted, so that the next run
+  // can tell them from another file's.
+  void NoteOwnBytes(std::string_view bytes);
   // After it, with the run's bytes now in the target and the target's state.
   void NoteChanged(unsigned long long written, FileState after);
   const FileState& LastState() const { return last_; }
@@ -78,6 +82,7 @@ class JournalWriter {
   unsigned long long sequence_ = 0;
   unsigned long long written_ = 0;
   FileState last_;
+  std::string head_;
 };
 
 // What the next run did about journals that killed runs left.

@@ -243,6 +243,7 @@ class ResultFile::Target {
   // modification time too.
   void WriteTracked(std::string_view& bytes, int timeoutMs, bool reserve) {
     const unsigned long long before = bytes.size();
+    const std::string_view whole = bytes;
     if (journal_) {
       const unsigned long long size = journal_->LastState().size;
       const unsigned long long end = kind_ == Kind::kAppended ? size + before : written_ + before;
@@ -255,6 +256,9 @@ class ResultFile::Target {
       throw;
     }
     written_ += before - bytes.size();
+    if (journal_ && kind_ == Kind::kAppended) {
+      journal_->NoteOwnBytes(whole.substr(0, before - bytes.size()));
+    }
     if (reserve) ReserveAhead();
     if (journal_) journal_->NoteChanged(written_, ops_->StateOf(out_));
   }

@@ -353,6 +353,7 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
     std::function<void(FakeDisk&)> meanwhile;
     std::string expected;                         // the result after the next run
     std::map<std::string, std::string> keptAlso;  // other names and their bytes besides the input
+    bool birthTimes = true;  // else files are told apart by their number alone, as under wine
   };
   const std::string edit = "the user's edit\r\n";
   const Row rows[] = {
@@ -398,6 +399,17 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
        },
        kFormer + "theirs\r\n",
        {}},
+      {"append, deleted and made anew, longer, where files have no birth time",
+       append,
+       [&](FakeDisk& disk) {
+         disk.Delete(kResult);
+         ResultFile anew(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+         anew.Write(kFormer + kFormer + edit);
+         anew.Commit();
+       },
+       kFormer + kFormer + edit,
+       {},
+       false},
       {"append, the user wrote it anew",
        append,
        [&](FakeDisk& disk) {
@@ -411,6 +423,10 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakeDisk disk = DiskFor(row.shape);
+    if (!row.birthTimes) {
+      disk.birthTimes = false;
+      for (auto& entry : disk.names) entry.second->incarnation = 0;
+    }
     try {
       ResultFile result(kResult, row.shape.mode, OpsOn(disk));
       result.Write(kWrites[0]);

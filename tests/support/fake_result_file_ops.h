@@ -95,11 +95,14 @@ struct FakeDisk {
 
   unsigned long long clock = 1;
   unsigned long long nextIncarnation = 1;
+  // The system tells a file from a later one under the same number (a birth time); else the
+  // number is all there is, as under wine.
+  bool birthTimes = true;
 
   std::shared_ptr<Node> NewNode() {
     auto node = std::make_shared<Node>();
     node->id = NewId();
-    node->incarnation = nextIncarnation++;
+    node->incarnation = birthTimes ? nextIncarnation++ : 0;
     node->modified = clock++;
     return node;
   }

@@ -42,6 +42,12 @@ bool OwnedByRunningUser(HANDLE file) {
 }  // namespace
 
 unsigned long long IncarnationFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  // Wine gives the Unix change time as the creation time, which every write moves: there it tells
+  // nothing, and the file ID (the Unix inode) and the journal's record of the file's state have to
+  // do. NTFS's file IDs carry a sequence number of their own that a reused record does not repeat.
+  static const bool creationTimeKept =
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+  if (!creationTimeKept) return 0;
   return Join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
 }
 

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// The creation time, which a file that takes a freed file ID does not repeat.
+// The creation time, which a file that takes a freed file ID does not repeat; 0 where the system
+// does not keep it.
 unsigned long long IncarnationFrom(const BY_HANDLE_FILE_INFORMATION& info);
 
 FileState StateOfHandle(HANDLE file);
