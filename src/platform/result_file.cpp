@@ -242,7 +242,7 @@ class ResultFile::Target {
   // Space is set aside (`reserve`) before the journal notes the target's state: that changes its
   // modification time too.
   void WriteTracked(std::string_view& bytes, int timeoutMs, bool reserve) {
-    const unsigned long long before = bytes.size();
+    const std::size_t before = bytes.size();
     const std::string_view whole = bytes;
     if (journal_) {
       const unsigned long long size = journal_->LastState().size;
