@@ -1,7 +1,12 @@
 // The file operations the result file's transaction is written over, one implementation per system
 // (posix/, win32/) and a fake in the tests. The transaction (result_file.cpp) decides what is kept,
-// in which order things are made durable and what is undone; an implementation only makes the
-// calls.
+// in which order things are made durable and what is undone (which journal to believe, what a
+// name taken by somebody else means); an implementation only makes the calls and says what it
+// found.
+//
+// One object serves one run on one result: it remembers the target OpenTarget opened (what a new
+// file must copy from it; on Windows, where each of its handles writes next), and a second target
+// needs an object of its own.
 //
 // Every operation that can fail throws IoError with the report's code for the system's error, after
 // leaving nothing of its own behind (a file it made and could not finish is removed again). Handles
