@@ -277,17 +277,23 @@ class FoundJournal {
   FoundJournal& operator=(const FoundJournal&) = delete;
 
   enum class Shape {
-    kTorn,     // no header of this format that checks out: its run was killed before finishing it
-    kDamaged,  // a header that checks out over kept bytes that do not
+    kTorn,     // no header yet: its run was killed before it wrote one
+    kDamaged,  // not a whole journal of this format
     kWhole,
   };
 
   Shape Read() {
     std::array<char, kBodyOffset> front{};
     const std::size_t got = ops_.ReadAt(file_, 0, front.data(), front.size());
-    if (got < kFirstSlot + 2 * kSlotSize) return Shape::kTorn;
+    // The header is written last, over zeros: none yet means its run was killed before it changed
+    // its file. Anything else that does not check out (another version's, an older program's
+    // rollback file, a damaged one) may be somebody's only copy of their bytes.
+    const bool noHeader =
+        got < kHeaderSize || std::all_of(front.begin(), front.begin() + kHeaderSize,
+                                         [](char byte) { return byte == 0; });
+    if (noHeader) return Shape::kTorn;
     const std::optional<DecodedHeader> decoded = DecodeHeader(front.data(), kHeaderSize);
-    if (!decoded) return Shape::kTorn;
+    if (!decoded || got < kFirstSlot + 2 * kSlotSize) return Shape::kDamaged;
     header_ = decoded->header;
     for (std::size_t slot = 0; slot < 2; ++slot) {
       const std::optional<Progress> progress =
