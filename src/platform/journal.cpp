@@ -391,14 +391,20 @@ class FoundJournal {
       ops_.SyncFolder(target.folder);
       return target.folder + name;
     }
-    // Nowhere to keep them: the journal stays, and the result as it is.
-    throw ports::IoError(ports::kFileAccessDenied);
+    // Nowhere to keep them (every name taken, by somebody else perhaps): the journal stays, and
+    // the result as it is.
+    kept_ = true;
+    return std::nullopt;
   }
+
+  // Whether PlayBack left the journal as the one copy of bytes it had nowhere else to keep.
+  bool Kept() const { return kept_; }
 
  private:
   ResultFileOps& ops_;
   FileHandle file_;
   JournalHeader header_;
+  bool kept_ = false;
   // The latest that checks out; none has sequence 0.
   Progress progress_;
 };
@@ -437,7 +443,7 @@ JournalRecovery RecoverFromJournals(ResultFileOps& ops, const OpenedTarget& targ
         if (std::optional<std::string> kept = journal.PlayBack(target)) {
           recovery.keptFormerIn.push_back(std::move(*kept));
         }
-        remove = true;
+        remove = !journal.Kept();
       } else {
         // The target's lock is this run's, so no run still going on has a journal of this file.
         // One under the own name that is this user's and of no file the name leads to now (a

@@ -367,7 +367,6 @@ class ResultFile::Target {
       if (!staged_.named) stagedName_ = StagingName(attempt);
       outcome = ops_->Replace(staged_, target_.file, target_.folder, stagedName_, target_.name);
     }
-    if (outcome == ReplaceOutcome::kNameTaken) throw BusyResultError();
     if (outcome == ReplaceOutcome::kReplaced) {
       staged_.named = false;
       pointOfNoReturn_ = true;
@@ -375,7 +374,8 @@ class ResultFile::Target {
       out_ = staged_.file;
       return;
     }
-    // Refused (a mounted file, another device): the staged bytes go over the target in place.
+    // Refused (a mounted file, another device), or every staging name somebody else's: the staged
+    // bytes go over the target in place.
     FileHandle staged = staged_.file;
     KeepFormerBytes();
     out_ = target_.file;

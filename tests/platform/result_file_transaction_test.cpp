@@ -452,5 +452,56 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
   }
 }
 
+// Names a run may use, every one of them taken by somebody else: the run neither stops nor
+// writes over anything. A rewrite goes in place when no staging name is free; former bytes that
+// have nowhere to be kept stay in their journal.
+TEST(ResultFileTransaction, EveryNameARunMayUseTakenStopsNoRun) {
+  const std::string edit = "the user's edit\r\n";
+  {
+    SCOPED_TRACE("a rewrite with every staging name taken");
+    FakeDisk disk = DiskFor(kCases[3]);
+    for (const char* name : {"d/.out.txt.votamberlit-new", "d/.out.txt.votamberlit-new1",
+                             "d/.out.txt.votamberlit-new2", "d/.out.txt.votamberlit-new3"}) {
+      disk.Make(name, "theirs")->anotherUsers = true;
+    }
+    auto expected = disk.Snapshot();
+    try {
+      ResultFile result(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+      for (const std::string& write : kWrites) result.Write(write);
+      result.Commit();
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the run failed: " << error.what();
+    }
+    expected[kResult] = NewBytes();
+    EXPECT_EQ(disk.Snapshot(), expected);
+  }
+  {
+    SCOPED_TRACE("former bytes to keep with every name for them taken");
+    FakeDisk disk = DiskFor(kCases[5]);
+    try {
+      ResultFile result(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+      result.Write(kWrites[0]);
+      disk.killed = true;
+    } catch (const Killed&) {
+    }
+    disk.Restart();
+    disk.names.at(kResult)->bytes = edit;
+    disk.names.at(kResult)->modified = disk.clock++;
+    disk.Make("d/out.former.txt", "theirs")->anotherUsers = true;
+    for (int n = 2; n <= 20; ++n) {
+      disk.Make("d/out.former-" + std::to_string(n) + ".txt", "theirs")->anotherUsers = true;
+    }
+    const auto expected = disk.Snapshot();
+    try {
+      ResultFile::RecoverKilledRun(kResult, OpsOn(disk));
+      ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+      next.Commit();
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the next run failed: " << error.what();
+    }
+    EXPECT_EQ(disk.Snapshot(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace platform
