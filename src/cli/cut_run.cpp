@@ -70,7 +70,8 @@ class Run {
       : options_(options),
         parts_(extraction::ParseTemplate(options.extractionTemplate, options.delimiter,
                                          options.marker, options.numbering)),
-        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart) {
+        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart,
+               options.inputs) {
     if (meter_.shown()) report_.progress = [this](const std::string*) { meter_.Tick(); };
     report_.writeFailed = [this] { failedAt_ = OutputName(); };
   }
@@ -79,11 +80,12 @@ class Run {
     StandardOutput output;
     OutputSink sink(output, options_.lineEnds);
     int status = kSucceeded;
-    for (const std::string& input : options_.inputs) {
+    for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
+      const std::string& input = options_.inputs[i];
       failedAt_ = Name(input);
       try {
         std::unique_ptr<extraction::InputSource> source = Open(input);
-        Cut(*source, nullptr, sink);
+        Cut(i, *source, nullptr, sink);
       } catch (const ports::IoError& error) {
         Fail(error.what());
         // The output is gone; a failed input is one of several.
@@ -126,7 +128,7 @@ class Run {
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
         failedAt_ = Name(options_.inputs[i]);
         if (!opened[i]) opened[i] = Open(options_.inputs[i]);
-        Cut(*opened[i], isResult[i] ? &result : nullptr, sink);
+        Cut(i, *opened[i], isResult[i] ? &result : nullptr, sink);
         opened[i].reset();
       }
       failedAt_ = path;
@@ -141,7 +143,7 @@ class Run {
 
   // Reports a failure at the path the run was at.
   void Fail(const std::string& message) {
-    meter_.Finish();
+    meter_.Erase();
     ReportFailure(failedAt_, message);
   }
 
@@ -167,9 +169,9 @@ class Run {
     return options_.outputPath ? *options_.outputPath : kStandardOutputName;
   }
 
-  void Cut(extraction::InputSource& source, const platform::ResultFile* sameFileResult,
-           OutputSink& sink) {
-    extraction::CutInput input = meter_.Following(source.Reading(sameFileResult));
+  void Cut(std::size_t index, extraction::InputSource& source,
+           const platform::ResultFile* sameFileResult, OutputSink& sink) {
+    extraction::CutInput input = meter_.Following(index, source.Reading(sameFileResult));
     extraction::CutOptions cutting;
     cutting.workers = platform::UsableProcessorCount();
     extraction::WriteCutLines(input, parts_, sink, report_, cutting);

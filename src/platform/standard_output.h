@@ -4,6 +4,8 @@
 // at once and quietly, as a filter does; every other failure is an IoError.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -17,6 +19,10 @@ void WriteStandard(StandardStream stream, std::string_view bytes);
 
 // Whether the stream is a terminal (a console on Windows), which a person watches.
 bool IsTerminal(StandardStream stream);
+
+// How many columns wide the terminal (the console window) the stream shows in is now, or nothing
+// when it is none. Asked again whenever it matters: the person watching may resize it any time.
+std::optional<std::size_t> TerminalColumns(StandardStream stream);
 
 // Whether the two streams lead to the same file: a terminal they both show, say.
 bool StandardStreamsShareFile();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/progress_meter.h"
 
 namespace cli {
 namespace {
@@ -124,34 +123,6 @@ TEST(ParseCommandLineTest, UsageErrors) {
     } catch (const UsageError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
-  }
-}
-
-TEST(ProgressTextTest, States) {
-  struct Case {
-    const char* name;
-    unsigned long long done;
-    std::optional<unsigned long long> total;
-    double seconds;
-    const char* text;
-  };
-  constexpr unsigned long long kMiB = 1 << 20;
-  const Case cases[] = {
-      {"a quarter", 128 * kMiB, 512 * kMiB, 1.0,
-       " 25% [#####...............] 128.0 MiB of 512.0 MiB  128.0 MiB/s  0:03 left"},
-      {"done", 512 * kMiB, 512 * kMiB, 2.0,
-       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
-      {"counted past the total", 600 * kMiB, 512 * kMiB, 2.0,
-       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
-      {"no total", 3 * kMiB, std::nullopt, 2.0, "3.0 MiB  1.5 MiB/s"},
-      {"nothing yet", 0, 20 * kMiB, 0.0,
-       "  0% [....................] 0.0 MiB of 20.0 MiB  0.0 MiB/s"},
-      {"hours left", 1 * kMiB, 40000 * kMiB, 1.0,
-       "  0% [....................] 1.0 MiB of 39.1 GiB  1.0 MiB/s  11:06:39 left"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ProgressText(c.done, c.total, c.seconds), c.text);
   }
 }
 

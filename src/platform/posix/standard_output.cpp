@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,14 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
 }
 
 bool IsTerminal(StandardStream stream) { return ::isatty(DescriptorOf(stream)) == 1; }
+
+std::optional<std::size_t> TerminalColumns(StandardStream stream) {
+  winsize size{};
+  if (::ioctl(DescriptorOf(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return size.ws_col;
+}
 
 bool StandardStreamsShareFile() {
   struct stat output {};
