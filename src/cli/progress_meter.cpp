@@ -23,8 +23,14 @@ constexpr std::size_t kFewestBarCells = 10;
 
 std::string Size(double bytes) {
   char text[32];
+  if (bytes < 1024.0) {
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+    return text;
+  }
   const double mebibytes = bytes / (1024.0 * 1024.0);
-  if (mebibytes >= 10240.0) {
+  if (mebibytes < 1.0) {
+    std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
+  } else if (mebibytes >= 10240.0) {
     std::snprintf(text, sizeof text, "%.1f GiB", mebibytes / 1024.0);
   } else {
     std::snprintf(text, sizeof text, "%.1f MiB", mebibytes);
@@ -123,15 +129,15 @@ std::string ProgressText(const ProgressFigures& figures, std::size_t columns) {
 }
 
 std::string ProgressSummary(unsigned long long done, double seconds) {
-  char text[96];
+  std::string summary = std::to_string(done) + " bytes";
+  if (done >= 1024) summary += " (" + Size(static_cast<double>(done)) + ")";
+  char time[32];
   if (seconds >= 60) {
-    std::snprintf(text, sizeof text, "%llu bytes (%s) read in %s", done,
-                  Size(static_cast<double>(done)).c_str(), Duration(seconds).c_str());
+    std::snprintf(time, sizeof time, "%s", Duration(seconds).c_str());
   } else {
-    std::snprintf(text, sizeof text, "%llu bytes (%s) read in %.1f s", done,
-                  Size(static_cast<double>(done)).c_str(), seconds);
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
   }
-  std::string summary = text;
+  summary += std::string(" read in ") + time;
   if (seconds > 0) summary += ", " + Size(static_cast<double>(done) / seconds) + "/s";
   return summary;
 }

@@ -216,8 +216,13 @@ if by_hand "--progress draws the bar on standard error" 0; then
   status=$?
   [[ $status == 0 ]] || fail "status $status"
   printf -- "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
-  tr '\r' '\n' <../stderr | grep -q '^100% \[#*\] .* of .*/s' || {
-    fail "no finished bar on standard error:"
+  # Its frames, then the line that replaces them at the end: the bytes read, the time, the rate.
+  tr '\r' '\n' <../stderr | grep -q '^ *[0-9]*% \[[#.]*\] .* of 74 B  0:00' || {
+    fail "no bar on standard error:"
+    show ../stderr
+  }
+  tr '\r' '\n' <../stderr | tail -n 2 | grep -qx '74 bytes read in [0-9]*\.[0-9] s\(, .*/s\)\?' || {
+    fail "no summary at the end of standard error:"
     show ../stderr
   }
 fi

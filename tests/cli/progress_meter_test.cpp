@@ -68,7 +68,8 @@ TEST(ProgressSummaryTest, Lines) {
   EXPECT_EQ(ProgressSummary(3 * kMiB, 2.0), "3145728 bytes (3.0 MiB) read in 2.0 s, 1.5 MiB/s");
   EXPECT_EQ(ProgressSummary(120 * kMiB, 75.0),
             "125829120 bytes (120.0 MiB) read in 1:15, 1.6 MiB/s");
-  EXPECT_EQ(ProgressSummary(0, 0.0), "0 bytes (0.0 MiB) read in 0.0 s");
+  EXPECT_EQ(ProgressSummary(74, 0.002), "74 bytes read in 0.0 s, 36.1 KiB/s");
+  EXPECT_EQ(ProgressSummary(0, 0.0), "0 bytes read in 0.0 s");
 }
 
 }  // namespace

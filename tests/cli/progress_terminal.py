@@ -191,7 +191,7 @@ with tempfile.TemporaryDirectory() as folder:
     if status != 0:
         fail(case, f"status {status}")
     drawn = [frame for frame in terminal.frames() if frame.strip()]
-    if not drawn or not re.fullmatch(r"\d+\.\d MiB  \d:\d\d(  \d+\.\d MiB/s)?", drawn[0]):
+    if not drawn or not re.fullmatch(r"\d+\.\d KiB  \d:\d\d(  \d+\.\d KiB/s)?", drawn[0]):
         fail(case, f"the bar of a pipe shows no time: {drawn[:3]!r}")
     if any(terminal.screen()):
         fail(case, f"the terminal still shows {terminal.screen()!r}")
