@@ -29,7 +29,7 @@ _votamberlit_cut() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-d --delimiter= -n --numbering -m --marker= -o --output= -a
-      --append --lf --progress -q --quiet -h --help -V --version' -- "$cur"))
+      --append --lf --crlf --progress -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY[0]:-} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

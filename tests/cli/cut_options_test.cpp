@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_output.h"
 
 namespace cli {
 namespace {
@@ -89,6 +90,32 @@ TEST(ParseCommandLineTest, Switches) {
   EXPECT_EQ(ParseCommandLine(Args({"T"})).options.progress, ProgressDisplay::kWhenWatched);
   EXPECT_EQ(ParseCommandLine(Args({"-q", "--progress", "T"})).options.progress,
             ProgressDisplay::kAlways);
+}
+
+TEST(ParseCommandLineTest, LineEndsFollowWhereTheLinesGo) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Argument> arguments;
+    bool toFile;
+    std::optional<LineEnds> lineEnds;  // nothing: the system's own
+  };
+  const Case cases[] = {
+      {"standard output: the system's", Args({"T"}), false, std::nullopt},
+      {"-o: CR LF, as the window's result file", Args({"-o", "f", "T"}), true, LineEnds::kCrLf},
+      {"-o with --lf", Args({"--lf", "-o", "f", "T"}), true, LineEnds::kLf},
+      {"--crlf on standard output", Args({"--crlf", "T"}), false, LineEnds::kCrLf},
+      {"--lf on standard output", Args({"T", "--lf"}), false, LineEnds::kLf},
+      {"-o - is standard output", Args({"-o", "-", "T"}), false, std::nullopt},
+      {"--output=- too, with -a", Args({"-a", "--output=-", "T"}), false, std::nullopt},
+      {"-o ./- is a file named -", Args({"-o", "./-", "T"}), true, LineEnds::kCrLf},
+  };
+  const LineEnds system = platform::SystemEndsLinesInCrLf() ? LineEnds::kCrLf : LineEnds::kLf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineOptions options = ParseCommandLine(c.arguments).options;
+    EXPECT_EQ(options.outputPath.has_value(), c.toFile);
+    EXPECT_EQ(options.lineEnds, c.lineEnds.value_or(system));
+  }
 }
 
 TEST(ParseCommandLineTest, HelpAndVersionNeedNoTemplate) {

@@ -195,7 +195,7 @@ with tempfile.TemporaryDirectory() as folder:
         fail(case, f"the bar of a pipe shows no time: {drawn[:3]!r}")
     if any(terminal.screen()):
         fail(case, f"the terminal still shows {terminal.screen()!r}")
-    if out != b"a\r\n" * 1000:
+    if out != b"a\n" * 1000:
         fail(case, "the cut lines differ")
 
 sys.exit(1 if failures else 0)

@@ -28,7 +28,7 @@ completes() {
 [[ $(completes votamberlit-cut --de) == --delimiter= ]] || fail "--de does not complete"
 [[ $(completes votamberlit-cut --app) == --append ]] || fail "--app does not complete"
 all=$(completes votamberlit-cut -)
-for option in -d --delimiter= -n --numbering -m --marker= -o --output= -a --append --lf \
+for option in -d --delimiter= -n --numbering -m --marker= -o --output= -a --append --lf --crlf \
   --progress -q --quiet -h --help -V --version; do
   grep -qx -- "$option" <<<"$all" || fail "$option is not offered"
 done

@@ -49,13 +49,16 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(wrote));
       continue;
     }
-    if (errno == EPIPE) throw OutputClosed{};
+    // EPIPE comes only where SIGPIPE, which ends a filter whose reader has gone, is ignored:
+    // then the failure is told as any other, as cat tells it.
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw IoErrorFromErrno(errno);
     // An output someone else made non-blocking is waited for, not reported.
     pollfd waitFor{fd, POLLOUT, 0};
     RetryInterrupted([&] { return ::poll(&waitFor, 1, -1); });
   }
 }
+
+bool SystemEndsLinesInCrLf() { return false; }
 
 bool IsTerminal(StandardStream stream) { return ::isatty(DescriptorOf(stream)) == 1; }
 

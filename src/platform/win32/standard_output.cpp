@@ -35,6 +35,8 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
   }
 }
 
+bool SystemEndsLinesInCrLf() { return true; }
+
 bool IsTerminal(StandardStream stream) {
   DWORD mode = 0;
   const HANDLE handle = HandleOf(stream);
