@@ -233,6 +233,10 @@ if by_hand "--help" 0; then
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"
+  # The example as the system's shell takes it: cmd.exe knows no single quotes.
+  if ((emulated)); then quote='"'; else quote="'"; fi
+  grep -qF -- "  votamberlit-cut ${quote}C:\data\/*\.txt${quote} list.txt > names.txt" ../stdout ||
+    fail "the example is not quoted as the system's shell quotes: $(grep -A1 Example: ../stdout)"
 fi
 
 if by_hand "a full device as standard output" 1; then
