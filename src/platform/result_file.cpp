@@ -111,7 +111,10 @@ class ResultFile::Target {
             out_ = kNoFile;
             ops_->Close(std::exchange(created_.file, kNoFile));
           }
-          ops_->Publish(created_, target_.folder, stagedName_, target_.name);
+          // A file made under the name meanwhile is another run's: this one is the second.
+          if (!ops_->Publish(created_, target_.folder, stagedName_, target_.name)) {
+            throw BusyResultError();
+          }
           // The new file has its name now and is no longer the run's to remove.
           created_.named = false;
           pointOfNoReturn_ = true;

@@ -148,10 +148,10 @@ class ResultFileOps {
   // Makes the folder's names as they now are durable.
   virtual void SyncFolder(const std::string& folder) = 0;
 
-  // Gives the new file (unnamed, or named `stagedName`) the name `name` in `folder`; fails as a
-  // busy result, changing nothing, when a file has that name meanwhile. An unnamed file is given
-  // its name through its handle; a named one may have been closed.
-  virtual void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+  // Gives the new file (unnamed, or named `stagedName`) the name `name` in `folder`; false,
+  // changing nothing, when a file has that name meanwhile. An unnamed file is given its name
+  // through its handle; a named one may have been closed.
+  virtual bool Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                        const std::string& name) = 0;
   // Puts the staged file in the place of the target, which `target` holds open, in one step. Either
   // handle may be closed by it (and is then kNoFile); an unnamed staged file is named `stagedName`

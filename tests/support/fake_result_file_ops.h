@@ -337,14 +337,15 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void SyncFolder(const std::string&) override { Call("SyncFolder"); }
 
-  void Publish(platform::NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(platform::NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     Call("Publish");
-    if (disk_.names.count(folder + name) != 0) throw ports::IoError(ports::kFileAccessDenied);
+    if (disk_.names.count(folder + name) != 0) return false;
     disk_.names[folder + name] =
         file.named ? disk_.names.at(folder + stagedName) : At(file.file).node;
     if (file.named) disk_.names.erase(folder + stagedName);
     file.named = false;
+    return true;
   }
 
   platform::ReplaceOutcome Replace(platform::NewFile& staged, FileHandle&,

@@ -304,19 +304,22 @@ class PosixResultFileOps final : public ResultFileOps {
     if (synced != 0 && error != EINVAL && error != EROFS) throw IoErrorFromErrno(error);
   }
 
-  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     const std::string path = folder + name;
     const bool linked = file.named ? RetryInterrupted([&] {
                                        return ::link((folder + stagedName).c_str(), path.c_str());
                                      }) == 0
                                    : LinkUnnamed(Fd(file.file), path);
-    // A file made under the name meanwhile is another run's.
-    if (!linked) throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+    if (!linked) {
+      if (errno == EEXIST) return false;
+      throw IoErrorFromErrno(errno, PathUse::kCreating);
+    }
     if (file.named) {
       Unlink(folder + stagedName);
       file.named = false;
     }
+    return true;
   }
 
   ReplaceOutcome Replace(NewFile& staged, FileHandle&, const std::string& folder,

@@ -306,15 +306,17 @@ class Win32ResultFileOps final : public ResultFileOps {
   // NTFS keeps its names in its own log; a folder has nothing of its own to flush.
   void SyncFolder(const std::string&) override {}
 
-  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
-    // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile is another run's.
+    // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile stays.
     if (!::MoveFileExW(WidePath(folder + stagedName).c_str(), WidePath(folder + name).c_str(),
                        MOVEFILE_WRITE_THROUGH)) {
-      ThrowOpenError(::GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_SHARING_VIOLATION
-                                                              : ::GetLastError());
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+      ThrowOpenError(error);
     }
     file.named = false;
+    return true;
   }
 
   ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
