@@ -87,7 +87,7 @@ QWidget* MakeControl(QWidget* form, const form::Control& control) {
     case form::ControlKind::kRadioButton:
       return new QRadioButton(form);
     case form::ControlKind::kPicture:
-      return new forms::Picture(form);
+      return new form::Picture(form);
   }
   return nullptr;
 }
@@ -112,16 +112,16 @@ TForm1::TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* 
   setFont(WindowFont(-form::kFontHeight));
   // Hints are the window's own, in its font rather than the desktop's.
   QToolTip::setFont(font());
-  forms::ShowAsForm(*this);
+  form::ShowAsForm(*this);
 
   CreateControls();
   ConnectHandlers();
-  forms::Guard([this] { FormCreate(); });
+  form::Guard([this] { FormCreate(); });
 }
 
 void TForm1::CreateControls() {
   // The window owns the style its check boxes and radio buttons are drawn with.
-  auto* boxStyle = new forms::FormStyle;
+  auto* boxStyle = new form::FormStyle;
   boxStyle->setParent(this);
   for (const form::Control& control : form::kControls) {
     QWidget* widget = MakeControl(this, control);
@@ -158,7 +158,7 @@ void TForm1::CreateControls() {
   RadioButton2 = qobject_cast<QRadioButton*>(Widget(ControlId::RadioButton2));
   CheckBox3 = qobject_cast<QCheckBox*>(Widget(ControlId::CheckBox3));
   Edit5 = qobject_cast<QLineEdit*>(Widget(ControlId::Edit5));
-  Image1 = qobject_cast<forms::Picture*>(Widget(ControlId::Image1));
+  Image1 = qobject_cast<form::Picture*>(Widget(ControlId::Image1));
 
   // The labels above the three fields lead to them, and name them for screen readers.
   Label1->setBuddy(Edit1);
@@ -167,7 +167,7 @@ void TForm1::CreateControls() {
   // Set before the buddies are known, the captions are set again now that "&" means a key.
   for (const form::Control& control : form::kControls) SetText(control.id, control.text);
 
-  forms::ShowAsStatusLine(*Labelstat);
+  form::ShowAsStatusLine(*Labelstat);
   Buttonok->setFont(WindowFont(-form::kButtonFontHeight));
   // Return and Enter press the focused push button, as Space does.
   Buttonok->setAutoDefault(true);
@@ -185,16 +185,16 @@ void TForm1::CreateControls() {
 
 void TForm1::ConnectHandlers() {
   connect(Buttonok, &QPushButton::clicked, this,
-          [this] { forms::Guard([this] { ButtonokClick(); }); });
+          [this] { form::Guard([this] { ButtonokClick(); }); });
   connect(CheckBox1, &QCheckBox::clicked, this,
-          [this] { forms::Guard([this] { CheckBox1Click(); }); });
-  connect(Image1, &forms::Picture::clicked, this,
-          [this] { forms::Guard([this] { Image1Click(); }); });
-  auto* keyFilter = new forms::KeyFilter([this](QChar& key) { Edit1KeyPress(key); }, this);
+          [this] { form::Guard([this] { CheckBox1Click(); }); });
+  connect(Image1, &form::Picture::clicked, this,
+          [this] { form::Guard([this] { Image1Click(); }); });
+  auto* keyFilter = new form::KeyFilter([this](QChar& key) { Edit1KeyPress(key); }, this);
   keyFilter->Serve(*Edit1);
   keyFilter->Serve(*Edit2);
-  auto* fileDrop = new forms::FileDrop(
-      [](QLineEdit& field, const std::string& path) { forms::SetTextBytes(field, path); }, this);
+  auto* fileDrop = new form::FileDrop(
+      [](QLineEdit& field, const std::string& path) { form::SetTextBytes(field, path); }, this);
   fileDrop->Serve(*Edit1);
   fileDrop->Serve(*Edit2);
 }
@@ -204,7 +204,7 @@ void TForm1::FormCreate() {
   // The two small fields have no label of their own: each is named by the caption it belongs to.
   Edit4->setAccessibleName(Label3->text().remove(QLatin1Char('&')));
   Edit5->setAccessibleName(CheckBox1->text().remove(QLatin1Char('&')));
-  forms::FollowLanguage(form_.Lang());
+  form::FollowLanguage(form_.Lang());
 }
 
 void TForm1::Edit1KeyPress(QChar& key) {
@@ -227,7 +227,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 std::string TForm1::Text(ControlId control) const {
   QWidget* widget = Widget(control);
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) return forms::TextBytes(*field);
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) return form::TextBytes(*field);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   return {};
@@ -236,7 +236,7 @@ std::string TForm1::Text(ControlId control) const {
 void TForm1::SetText(ControlId control, std::string_view utf8) {
   QWidget* widget = Widget(control);
   if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-    forms::SetTextBytes(*field, std::string(utf8));
+    form::SetTextBytes(*field, std::string(utf8));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(FromUtf8(utf8));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -261,6 +261,6 @@ void TForm1::RunWhileAlive(const Search& search) {
   LabelStatusLine statusLine(*Labelstat, kStatusPace);
   // The run stays on this thread, and this handler returns when it is over; meanwhile the window
   // repaints and takes nothing but Escape or its closing, either of which stops the run.
-  forms::LiveRun liveRun(*this, *Buttonok);
+  form::LiveRun liveRun(*this, *Buttonok);
   search(statusLine, liveRun);
 }

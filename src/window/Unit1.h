@@ -23,7 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace forms {
+namespace form {
 class Picture;
 }
 
@@ -59,7 +59,7 @@ class TForm1 final : public QWidget, private form::FormView {
   QRadioButton* RadioButton2 = nullptr;
   QCheckBox* CheckBox3 = nullptr;
   QLineEdit* Edit5 = nullptr;
-  forms::Picture* Image1 = nullptr;
+  form::Picture* Image1 = nullptr;
 
   // Messages 1 to 4 of every run, and message 5, which translations carry but nothing shows.
   extraction::StatusMessages& statusMessages = form_.statusMessages;

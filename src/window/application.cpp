@@ -6,7 +6,7 @@
 #include "form/error_report.h"
 #include "window/accessible_faces.h"
 
-namespace forms {
+namespace form {
 
 Application::Application(int& argc, char** argv) : application_(argc, argv) {
   displayFailure_.Connected();
@@ -46,4 +46,4 @@ void ReportCurrentException() noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

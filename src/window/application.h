@@ -11,7 +11,7 @@
 
 #include "window/display_failure.h"
 
-namespace forms {
+namespace form {
 
 class Application {
  public:
@@ -58,4 +58,4 @@ void Guard(Handler&& handler) noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

@@ -8,7 +8,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool LiveRun::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-}  // namespace forms
+}  // namespace form

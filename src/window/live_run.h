@@ -11,7 +11,7 @@
 class QAbstractButton;
 class QWidget;
 
-namespace forms {
+namespace form {
 
 class LiveRun final : public QObject, public extraction::RunProgress {
  public:
@@ -36,4 +36,4 @@ class LiveRun final : public QObject, public extraction::RunProgress {
   bool closeAsked_ = false;
 };
 
-}  // namespace forms
+}  // namespace form

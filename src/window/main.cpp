@@ -4,8 +4,8 @@
 #include "window/application.h"
 
 int main(int argc, char** argv) {
-  forms::Application application(argc, argv);
-  forms::Application::SetTitle(QString::fromUtf8(kApplicationTitle));
+  form::Application application(argc, argv);
+  form::Application::SetTitle(QString::fromUtf8(kApplicationTitle));
   platform::DesktopShell shell;
   application.CreateForm<TForm1>(platform::ProgramDirectory(), shell);
   return application.Run();

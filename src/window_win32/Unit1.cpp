@@ -36,10 +36,10 @@ int IdOf(ControlId control) { return kFirstControlId + static_cast<int>(control)
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
-HFONT WindowFont(const forms::ScreenScale& scale, int height, BYTE charset) {
+HFONT WindowFont(const form::ScreenScale& scale, int height, BYTE charset) {
   // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
   // at any other resolution its outline twin is asked for, so that the text grows with the window.
-  const bool designed = scale.dpi() == forms::ScreenScale::kDesignDpi;
+  const bool designed = scale.dpi() == form::ScreenScale::kDesignDpi;
   const std::wstring face =
       designed ? platform::WideFromUtf8(form::kFontName) : L"Microsoft Sans Serif";
   return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
@@ -153,7 +153,7 @@ UINT CodePageOf(texts::TextEncoding encoding) {
 
 TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
     : form_(*this, std::move(programDirectory), shell) {
-  const forms::ScreenScale scale;
+  const form::ScreenScale scale;
   font_ = WindowFont(scale, form::kFontHeight, DEFAULT_CHARSET);
   buttonFont_ = WindowFont(scale, form::kButtonFontHeight, DEFAULT_CHARSET);
   std::wstring hints;
@@ -218,7 +218,7 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wPara
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    forms::ReportCurrentException(window);
+    form::ReportCurrentException(window);
     return 0;
   }
 }
@@ -280,7 +280,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::CreateControls() {
-  const forms::ScreenScale scale;
+  const form::ScreenScale scale;
   for (const form::Control& control : form::kControls) {
     const Kind kind = KindOf(control);
     DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
@@ -333,14 +333,14 @@ void TForm1::CreateControls() {
   }
 
   for (HWND field : {Edit1, Edit2}) {
-    forms::ServePathField(
+    form::ServePathField(
         field, [this](wchar_t& key) { Edit1KeyPress(key); },
         [field](const std::string& path) {
           ::SetWindowTextW(field, platform::WideFromUtf8(path).c_str());
         });
   }
 
-  hints_ = std::make_unique<forms::Hints>(handle_, hintFont_);
+  hints_ = std::make_unique<form::Hints>(handle_, hintFont_);
   for (const form::Control& control : form::kControls) {
     if (!control.hint.empty()) hints_->Add(Control(control.id), control.hint);
   }
@@ -356,7 +356,7 @@ void TForm1::FitFontsToTexts() {
   for (HWND control : controls_) texts += WindowText(control);
   const BYTE charset = CharsetFor(texts);
   if (charset == DEFAULT_CHARSET) return;
-  const forms::ScreenScale scale;
+  const form::ScreenScale scale;
   HFONT font = WindowFont(scale, form::kFontHeight, charset);
   HFONT buttonFont = WindowFont(scale, form::kButtonFontHeight, charset);
   for (HWND control : controls_) {
@@ -435,6 +435,6 @@ std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding)
 
 void TForm1::RunWhileAlive(const Search& search) {
   LabelStatusLine statusLine(Labelstat);
-  forms::RunMessagePump pump(handle_, Buttonok, run_);
+  form::RunMessagePump pump(handle_, Buttonok, run_);
   search(statusLine, pump);
 }

@@ -20,10 +20,10 @@
 #include "form/form_view.h"
 #include "platform/desktop_shell.h"
 
-namespace forms {
+namespace form {
 class Hints;
 class RunMessagePump;
-}  // namespace forms
+}  // namespace form
 
 using form::kApplicationTitle;
 
@@ -107,7 +107,7 @@ class TForm1 final : private form::FormView {
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON picture_ = nullptr;
-  std::unique_ptr<forms::Hints> hints_;
+  std::unique_ptr<form::Hints> hints_;
   HWND focusWhenInactive_ = nullptr;
-  forms::RunMessagePump* run_ = nullptr;
+  form::RunMessagePump* run_ = nullptr;
 };

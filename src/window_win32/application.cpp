@@ -9,7 +9,7 @@
 #include "form/error_report.h"
 #include "platform/win32/wide_text.h"
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -63,4 +63,4 @@ void ReportCurrentException(HWND owner) noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace forms {
+namespace form {
 
 class Application {
  public:
@@ -44,4 +44,4 @@ void ShowException(HWND owner, const std::string& message);
 // The default error report for the exception being handled; call it only inside a catch block.
 void ReportCurrentException(HWND owner) noexcept;
 
-}  // namespace forms
+}  // namespace form

@@ -6,8 +6,8 @@
 #include "window_win32/application.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  forms::Application application;
-  forms::Application::SetTitle(kApplicationTitle);
+  form::Application application;
+  form::Application::SetTitle(kApplicationTitle);
   platform::DesktopShell shell;
   TForm1& form = application.CreateForm<TForm1>(platform::ProgramDirectory(), shell);
   shell.SetOwner(reinterpret_cast<std::uintptr_t>(form.Handle()));

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool RunMessagePump::KeepGoing() {
   return !stopRequested_ && !closeRequested_;
 }
 
-}  // namespace forms
+}  // namespace form

@@ -9,7 +9,7 @@
 
 #include "extraction/run_progress.h"
 
-namespace forms {
+namespace form {
 
 class RunMessagePump final : public extraction::RunProgress {
  public:
@@ -33,4 +33,4 @@ class RunMessagePump final : public extraction::RunProgress {
   bool closeRequested_ = false;
 };
 
-}  // namespace forms
+}  // namespace form

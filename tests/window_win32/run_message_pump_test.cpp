@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace forms {
+namespace form {
 namespace {
 
 constexpr char kRecorderClass[] = "VoMessageRecorder";
@@ -166,4 +166,4 @@ TEST_F(RunMessagePumpTest, ACloseRequestedDuringTheRunStopsItAndClosesAfterwards
 }
 
 }  // namespace
-}  // namespace forms
+}  // namespace form
