@@ -13,7 +13,9 @@ LoadedTexts LoadInterfaceTexts(FormView& view, const std::string& programDirecto
                                extraction::StatusMessages& messages, std::string& message5) {
   const texts::EncodedInterfaceTexts read =
       texts::ReadInterfaceTextBytes(texts::LanguageIniPath(programDirectory));
-  const auto text = [&](const std::string& bytes) { return view.Decode(bytes, read.encoding); };
+  const auto text = [&](const std::string& bytes) {
+    return texts::DecodeForWindow(bytes, read.encoding);
+  };
   const texts::InterfaceTexts& t = read.texts;
 
   // Every language shares one credit, so `lang` chooses nothing here but a code page.
@@ -63,7 +65,7 @@ void Form::ButtonokClick() {
   settings.rewrite = view_.IsChecked(CheckBox2);
   settings.showResult = view_.IsChecked(CheckBox3);
   view_.RunWhileAlive([&](ports::StatusLine& shown, ports::RunProgress& progress) {
-    DecodingStatusLine statusLine(shown, statusMessages, view_, loaded_.statusFallback);
+    DecodingStatusLine statusLine(shown, statusMessages, loaded_.statusFallback);
     extraction::RunSearch(settings, statusMessages, statusLine, shell_, progress);
   });
 }

@@ -1,7 +1,7 @@
-// What the form asks of a window: a control's text, check state and enabled state, a way to turn
-// bytes of a known encoding into the window's text, and a search run while the window stays
-// alive. Each front end (the Qt window, the Win32 window) implements it over its own controls;
-// the form's tests implement it over a table in memory. Texts cross it in UTF-8.
+// What the form asks of a window: a control's text, check state and enabled state, and a search
+// run while the window stays alive. Each front end (the Qt window, the Win32 window) implements it
+// over its own controls; the form's tests implement it over a table in memory. Texts cross it in
+// UTF-8.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,6 @@
 #include "form/control_table.h"
 #include "ports/run_progress.h"
 #include "ports/status_line.h"
-#include "texts/text_encoding.h"
 
 namespace form {
 
@@ -24,8 +23,6 @@ class FormView {
   virtual void SetText(ControlId control, std::string_view utf8) = 0;
   virtual bool IsChecked(ControlId control) const = 0;
   virtual void SetEnabled(ControlId control, bool enabled) = 0;
-  // `bytes` in `encoding` as UTF-8, converted as this system converts that code page.
-  virtual std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const = 0;
   // Calls `search` with the window's status line and the progress port of a run that keeps the
   // window painted and drops the user's input meanwhile; returns when `search` does.
   using Search = std::function<void(ports::StatusLine& statusLine, ports::RunProgress& progress)>;

@@ -253,10 +253,6 @@ bool TForm1::IsChecked(ControlId control) const {
 
 void TForm1::SetEnabled(ControlId control, bool enabled) { Widget(control)->setEnabled(enabled); }
 
-std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding) const {
-  return texts::ToUtf8(bytes, encoding);
-}
-
 void TForm1::RunWhileAlive(const Search& search) {
   LabelStatusLine statusLine(*Labelstat, kStatusPace);
   // The run stays on this thread, and this handler returns when it is over; meanwhile the window

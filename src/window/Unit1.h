@@ -87,8 +87,6 @@ class TForm1 final : public QWidget, private form::FormView {
   void SetText(form::ControlId control, std::string_view utf8) override;
   bool IsChecked(form::ControlId control) const override;
   void SetEnabled(form::ControlId control, bool enabled) override;
-  // The code pages as texts::ToUtf8 reads them, Windows-1252 standing for the system's.
-  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
   // A paced status line in Labelstat, and a run that keeps the window painted.
   void RunWhileAlive(const Search& search) override;
 

@@ -135,20 +135,6 @@ std::wstring ControlText(std::string_view utf8) {
   return text;
 }
 
-UINT CodePageOf(texts::TextEncoding encoding) {
-  switch (encoding) {
-    case texts::TextEncoding::kUtf8:
-      return CP_UTF8;
-    case texts::TextEncoding::kWindows1251:
-      return 1251;
-    case texts::TextEncoding::kWindows1252:
-      return 1252;
-    case texts::TextEncoding::kSystemAnsi:
-      break;
-  }
-  return CP_ACP;
-}
-
 }  // namespace
 
 TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
@@ -420,17 +406,6 @@ bool TForm1::IsChecked(ControlId control) const {
 
 void TForm1::SetEnabled(ControlId control, bool enabled) {
   ::EnableWindow(Control(control), enabled ? TRUE : FALSE);
-}
-
-std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding) const {
-  if (encoding == texts::TextEncoding::kUtf8 || bytes.empty()) return std::string(bytes);
-  const UINT codePage = CodePageOf(encoding);
-  const int size = static_cast<int>(bytes.size());
-  const int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-  if (length <= 0) return std::string(bytes);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
-  return platform::Utf8FromWide(wide);
 }
 
 void TForm1::RunWhileAlive(const Search& search) {

@@ -91,8 +91,6 @@ class TForm1 final : private form::FormView {
 
   // The form's view: Labelstat as the status line, and a message pump between the run's steps.
   void RunWhileAlive(const Search& search) override;
-  // The code pages as this system converts them, its own ANSI code page among them.
-  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
   // Texts go to and from the controls as UTF-16, "\n" as the CR LF of a static.
   void SetText(form::ControlId control, std::string_view utf8) override;
   std::string Text(form::ControlId control) const override;

@@ -65,10 +65,6 @@ class MemoryView final : public form::FormView {
   }
   bool IsChecked(ControlId control) const override { return controls.at(control).checked; }
   void SetEnabled(ControlId control, bool enabled) override { controls[control].enabled = enabled; }
-  std::string Decode(std::string_view bytes, TextEncoding encoding) const override {
-    decodedAs.push_back(encoding);
-    return texts::ToUtf8(bytes, encoding);
-  }
   void RunWhileAlive(const Search& search) override {
     ++runs;
     if (duringRun) duringRun();
@@ -77,7 +73,6 @@ class MemoryView final : public form::FormView {
   }
 
   std::map<ControlId, ControlState> controls;
-  mutable std::vector<TextEncoding> decodedAs;
   RecordingStatusLine status;
   std::function<void()> duringRun;
   int runs = 0;
@@ -146,32 +141,28 @@ TEST_F(FormTest, LanguageIniInEachEncodingReachesTheViewAsUtf8) {
   struct Case {
     const char* name;
     std::string file;
-    TextEncoding decodedAs;
     std::string button, label2, noneFound;
   };
   const Case cases[] = {
       {"UTF-8", "[language]\r\nlang=rus\r\nVobtok=Поиск\r\nVolb2=Сохранить в:\r\nVores4=Нет\r\n",
-       TextEncoding::kUtf8, "Поиск", "Сохранить в:", "Нет"},
+       "Поиск", "Сохранить в:", "Нет"},
       {"Windows-1251 with rus",
        "[language]\r\nlang=rus\r\nVobtok=\xcf\xee\xe8\xf1\xea\r\nVolb2=\xd1\xee\xf5\xf0\xe0\xed\xe8"
        "\xf2\xfc \xe2:\r\nVores4=\xcd\xe5\xf2\r\n",
-       TextEncoding::kWindows1251, "Поиск", "Сохранить в:", "Нет"},
+       "Поиск", "Сохранить в:", "Нет"},
       {"Windows-1252, read in the system's code page",
        "[language]\r\nlang=deu\r\nVobtok=S\xfc\x63he\r\nVolb2=F\xfcr:\r\nVores4=Nichts\r\n",
-       TextEncoding::kSystemAnsi, "Süche", "Für:", "Nichts"},
+       "Süche", "Für:", "Nichts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(folder_ / "language.ini", c.file);
-    view_.decodedAs.clear();
     form::Form form(view_, directory_, shell_);
     form.FormCreate();
     EXPECT_EQ(view_.Text(ControlId::Buttonok), c.button);
     EXPECT_EQ(view_.Text(ControlId::Label2), c.label2);
     EXPECT_EQ(view_.Text(ControlId::Label1), "Name for searching strings:");
     EXPECT_EQ(form.statusMessages.noneFound, c.noneFound);
-    ASSERT_FALSE(view_.decodedAs.empty());
-    for (TextEncoding encoding : view_.decodedAs) EXPECT_EQ(encoding, c.decodedAs);
   }
 }
 
@@ -233,7 +224,7 @@ TEST_F(FormTest, StatusLineShowsTheReadPartByTheSameRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingStatusLine shown;
-    form::DecodingStatusLine statusLine(shown, messages, view_, c.fallback);
+    form::DecodingStatusLine statusLine(shown, messages, c.fallback);
     statusLine.SetText(c.written);
     EXPECT_EQ(shown.texts, std::vector<std::string>{c.shown});
   }
