@@ -13,17 +13,22 @@
 #include "form/key_filter.h"
 #include "platform/win32/wide_text.h"
 #include "window_win32/application.h"
+#include "window_win32/control_classes.h"
+#include "window_win32/control_text.h"
 #include "window_win32/hints.h"
 #include "window_win32/label_status_line.h"
 #include "window_win32/path_field.h"
 #include "window_win32/resource_ids.h"
 #include "window_win32/run_message_pump.h"
 #include "window_win32/screen_scale.h"
+#include "window_win32/window_font.h"
 
 namespace {
 
+using form::CharsetFor;
 using form::ControlId;
 using form::ControlKind;
+using form::WindowFont;
 
 constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -35,105 +40,6 @@ constexpr int kFirstControlId = 100;
 int IdOf(ControlId control) { return kFirstControlId + static_cast<int>(control); }
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
-
-HFONT WindowFont(const form::ScreenScale& scale, int height, BYTE charset) {
-  // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
-  // at any other resolution its outline twin is asked for, so that the text grows with the window.
-  const bool designed = scale.dpi() == form::ScreenScale::kDesignDpi;
-  const std::wstring face =
-      designed ? platform::WideFromUtf8(form::kFontName) : L"Microsoft Sans Serif";
-  return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
-                       designed ? OUT_DEFAULT_PRECIS : OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
-                       // A system without the bitmap font for `charset` draws an outline font in
-                       // its place, sharp like the bitmap rather than smoothed grey at 6 points.
-                       designed ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, face.c_str());
-}
-
-// A bitmap font holds the characters of one code page, the system's unless a character set is
-// asked for: texts with Cyrillic ask for the Cyrillic one, so that they show on a Western system
-// too instead of as boxes. Latin letters look the same in both.
-BYTE CharsetFor(std::wstring_view texts) {
-  for (wchar_t c : texts) {
-    if (c >= 0x0400 && c <= 0x04FF) return RUSSIAN_CHARSET;
-  }
-  return DEFAULT_CHARSET;
-}
-
-// Of the radio buttons only the chosen one is a tab stop, and the controls either side of the pair
-// start groups of their own, so that the arrow keys move within it.
-bool StartsGroup(ControlId control) {
-  const auto* at = std::find(form::kTabOrder.begin(), form::kTabOrder.end(), control);
-  if (at == form::kTabOrder.begin() || at == form::kTabOrder.end()) return false;
-  const bool radio = form::ControlOf(control).kind == ControlKind::kRadioButton;
-  return radio != (form::ControlOf(*(at - 1)).kind == ControlKind::kRadioButton);
-}
-
-struct Kind {
-  const wchar_t* windowClass;
-  DWORD style;
-  DWORD exStyle;
-};
-
-Kind KindOf(const form::Control& control) {
-  constexpr DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-  DWORD hinted = control.hint.empty() ? 0 : SS_NOTIFY;
-  switch (control.kind) {
-    case ControlKind::kLabel:
-      // The status line shows what the run read, where "&" is a character like any other.
-      if (control.id == ControlId::Labelstat) {
-        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
-      }
-      return {
-          L"STATIC",
-          (control.alignment == form::Alignment::kCentredAndWrapped ? SS_CENTER : SS_LEFT) | hinted,
-          0};
-    case ControlKind::kPushButton:
-      return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::kTextField:
-      return {L"EDIT", kEdit, WS_EX_CLIENTEDGE};
-    case ControlKind::kCheckBox:
-      return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::kRadioButton:
-      return {L"BUTTON",
-              BS_AUTORADIOBUTTON |
-                  (control.checked == form::Checked::kYes ? DWORD{WS_TABSTOP} : DWORD{0}),
-              0};
-    case ControlKind::kPicture:
-      // Drawn by the window on the button face, so that it is transparent at every scale.
-      return {L"STATIC", SS_OWNERDRAW | SS_NOTIFY, 0};
-  }
-  return {L"STATIC", 0, 0};
-}
-
-COLORREF ColourOf(form::TextColour colour) {
-  switch (colour) {
-    case form::TextColour::kMaroon:
-      return RGB(0x80, 0x00, 0x00);
-    case form::TextColour::kNavy:
-      return RGB(0x00, 0x00, 0x80);
-    case form::TextColour::kWindowText:
-      break;
-  }
-  return ::GetSysColor(COLOR_BTNTEXT);
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
-  return text;
-}
-
-// A static control breaks its lines at CR LF.
-std::wstring ControlText(std::string_view utf8) {
-  std::wstring text;
-  for (wchar_t c : platform::WideFromUtf8(utf8)) {
-    if (c == L'\n') text += L'\r';
-    text += c;
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -268,16 +174,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TForm1::CreateControls() {
   const form::ScreenScale scale;
   for (const form::Control& control : form::kControls) {
-    const Kind kind = KindOf(control);
+    const form::ControlClass kind = form::ClassOf(control);
     DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
     if (control.enabled == form::Enabled::kNo) style |= WS_DISABLED;
-    if (StartsGroup(control.id)) style |= WS_GROUP;
+    if (form::StartsGroup(control.id)) style |= WS_GROUP;
     // The picture's text is never drawn; it names the picture for screen readers.
     const std::string_view text =
         control.kind == ControlKind::kPicture ? control.hint : control.text;
     const form::Place& place = control.place;
     HWND window = ::CreateWindowExW(
-        kind.exStyle, kind.windowClass, ControlText(text).c_str(), style, scale(place.left),
+        kind.exStyle, kind.windowClass, form::ControlText(text).c_str(), style, scale(place.left),
         scale(place.top), scale(place.width), scale(place.height), handle_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control.id))), Instance(), nullptr);
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -339,7 +245,7 @@ void TForm1::CreateControls() {
 
 void TForm1::FitFontsToTexts() {
   std::wstring texts;
-  for (HWND control : controls_) texts += WindowText(control);
+  for (HWND control : controls_) texts += form::WindowText(control);
   const BYTE charset = CharsetFor(texts);
   if (charset == DEFAULT_CHARSET) return;
   const form::ScreenScale scale;
@@ -369,7 +275,7 @@ LRESULT TForm1::TextColour(HDC dc, HWND control) {
   const int index = ::GetDlgCtrlID(control) - kFirstControlId;
   COLORREF colour = ::GetSysColor(COLOR_BTNTEXT);
   if (index >= 0 && index < static_cast<int>(form::kControlCount)) {
-    colour = ColourOf(form::kControls[static_cast<std::size_t>(index)].colour);
+    colour = form::ColourOf(form::kControls[static_cast<std::size_t>(index)].colour);
   }
   ::SetTextColor(dc, colour);
   ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -393,11 +299,11 @@ void TForm1::Edit1KeyPress(char& key) {
 }
 
 std::string TForm1::Text(ControlId control) const {
-  return platform::Utf8FromWide(WindowText(Control(control)));
+  return platform::Utf8FromWide(form::WindowText(Control(control)));
 }
 
 void TForm1::SetText(ControlId control, std::string_view utf8) {
-  ::SetWindowTextW(Control(control), ControlText(utf8).c_str());
+  ::SetWindowTextW(Control(control), form::ControlText(utf8).c_str());
 }
 
 bool TForm1::IsChecked(ControlId control) const {
