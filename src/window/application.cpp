@@ -35,8 +35,6 @@ void ShowErrorBox(const QString& text) {
 
 }  // namespace
 
-void ShowException(const QString& message) { ShowErrorBox(message + QLatin1Char('.')); }
-
 void ReportCurrentException() noexcept {
   const std::string text = form::ErrorReportText();
   // A failure inside the report itself has nowhere left to go; the program goes on without it.

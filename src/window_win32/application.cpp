@@ -52,8 +52,6 @@ void ShowErrorBox(HWND owner, const std::string& text) {
 
 }  // namespace
 
-void ShowException(HWND owner, const std::string& message) { ShowErrorBox(owner, message + "."); }
-
 void ReportCurrentException(HWND owner) noexcept {
   const std::string text = form::ErrorReportText();
   try {
