@@ -9,22 +9,10 @@
 
 #include "extraction/search_run.h"
 #include "form/form_view.h"
+#include "form/load_interface_texts.h"
 #include "ports/shell.h"
-#include "texts/text_encoding.h"
 
 namespace form {
-
-struct LoadedTexts {
-  std::string lang;
-  // The code page of a status text that is not UTF-8: the one `lang` names, else the system's.
-  texts::TextEncoding statusFallback = texts::TextEncoding::kSystemAnsi;
-};
-
-// What "language.ini" in `programDirectory` gives the window: the credit caption and the seven
-// captions go onto `view` at once, messages 1 to 4 into `messages` and message 5 into `message5`,
-// all as UTF-8.
-LoadedTexts LoadInterfaceTexts(FormView& view, const std::string& programDirectory,
-                               extraction::StatusMessages& messages, std::string& message5);
 
 class Form {
  public:
@@ -33,6 +21,7 @@ class Form {
   Form(FormView& view, std::string programDirectory, ports::Shell& shell);
 
   const std::string& ProgramDirectory() const { return programDirectory_; }
+  FormView& View() { return view_; }
   // The `lang` of "language.ini" once FormCreate has run.
   const std::string& Lang() const { return loaded_.lang; }
 

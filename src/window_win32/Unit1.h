@@ -75,7 +75,6 @@ class TForm1 final : private form::FormView {
   void Edit1KeyPress(char& key);
 
  private:
-  friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
