@@ -8,8 +8,9 @@
 
 namespace form {
 
-Form::Form(FormView& view, std::string programDirectory, ports::Shell& shell)
-    : view_(view), programDirectory_(std::move(programDirectory)), shell_(shell) {}
+Form::Form(FormView& view, std::string programDirectory, ports::Shell& shell,
+           const ports::Clock& clock)
+    : view_(view), programDirectory_(std::move(programDirectory)), shell_(shell), clock_(clock) {}
 
 void Form::FormCreate() {
   loaded_ = LoadInterfaceTexts(*this, statusMessages);
@@ -20,13 +21,7 @@ void Form::FormCreate() {
 }
 
 void Form::ButtonokClick() {
-  if (searching_) return;
-  searching_ = true;
-  struct Searching {
-    bool& flag;
-    ~Searching() { flag = false; }
-  } searching{searching_};
-
+  if (run_ != nullptr) return;
   extraction::SearchSettings settings;
   settings.inputPath = view_.Text(Edit1);
   settings.resultPath = view_.Text(Edit2);
@@ -36,10 +31,23 @@ void Form::ButtonokClick() {
   settings.numbering = view_.IsChecked(CheckBox1);
   settings.rewrite = view_.IsChecked(CheckBox2);
   settings.showResult = view_.IsChecked(CheckBox3);
-  view_.RunWhileAlive([&](ports::StatusLine& shown, ports::RunProgress& progress) {
-    DecodingStatusLine statusLine(shown, statusMessages, loaded_.statusFallback);
-    extraction::RunSearch(settings, statusMessages, statusLine, shell_, progress);
-  });
+
+  // Declared before the run, so that the run is still found while it ends: its last look at the
+  // window may bring a request to close.
+  struct Running {
+    LiveRun*& run;
+    ~Running() { run = nullptr; }
+  } running{run_};
+  LiveRun run(view_, clock_);
+  run_ = &run;
+  DecodingStatusLine statusLine(run, statusMessages, loaded_.statusFallback);
+  extraction::RunSearch(settings, statusMessages, statusLine, shell_, run);
+}
+
+bool Form::FormCloseQuery() {
+  if (run_ == nullptr) return true;
+  run_->Close();
+  return false;
 }
 
 void Form::CheckBox1Click() {

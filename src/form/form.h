@@ -17,8 +17,10 @@ namespace form {
 class Form {
  public:
   // `programDirectory` ends in its separator; "language.ini", "result.txt" and "Kolvane.exe" are
-  // looked for there. `shell` shows the result file and starts the sibling tool.
-  Form(FormView& view, std::string programDirectory, ports::Shell& shell);
+  // looked for there. `shell` shows the result file and starts the sibling tool; `clock` paces
+  // the live run.
+  Form(FormView& view, std::string programDirectory, ports::Shell& shell,
+       const ports::Clock& clock = ports::SteadyClock());
 
   const std::string& ProgramDirectory() const { return programDirectory_; }
   FormView& View() { return view_; }
@@ -30,9 +32,12 @@ class Form {
   std::string message5;
 
   void FormCreate();
-  // Runs the search; a press while a run is on (from the event loop the run keeps turning, as
-  // assistive technology can) does nothing.
+  // Runs the search as a live run; a press while a run is on (from the event loop the run keeps
+  // turning, as assistive technology can) does nothing.
   void ButtonokClick();
+  // The window is asked to close: true when it may close now. While a run is on it may not; the
+  // run stops instead and closes the window once it is over.
+  bool FormCloseQuery();
   void CheckBox1Click();
   // Starts "Kolvane.exe" from the program directory; nothing at all when there is none.
   void Image1Click();
@@ -41,8 +46,9 @@ class Form {
   FormView& view_;
   std::string programDirectory_;
   ports::Shell& shell_;
+  const ports::Clock& clock_;
   LoadedTexts loaded_;
-  bool searching_ = false;
+  LiveRun* run_ = nullptr;
 };
 
 }  // namespace form

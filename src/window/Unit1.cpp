@@ -1,31 +1,32 @@
 #include "window/Unit1.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QColor>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
 #include <QScreen>
 #include <QToolTip>
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "form/caption.h"
 #include "form/key_filter.h"
-#include "texts/text_encoding.h"
+#include "form/placement.h"
 #include "window/accessible_faces.h"
 #include "window/application.h"
+#include "window/dropped_input.h"
 #include "window/field_bytes.h"
 #include "window/file_drop.h"
 #include "window/form_style.h"
 #include "window/key_filter.h"
-#include "window/label_status_line.h"
-#include "window/live_run.h"
 #include "window/picture.h"
 #include "window/pictures.h"
 #include "window/qt_translation.h"
@@ -34,9 +35,6 @@
 namespace {
 
 using form::ControlId;
-
-// A long run shows the line being read this often: slowly enough to be read, and announced.
-constexpr std::chrono::milliseconds kStatusPace{250};
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -220,9 +218,18 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown == nullptr) return;
   const QRect room = shown->availableGeometry();
   const QRect frame = frameGeometry();
-  const int left = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
-  const int top = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
-  if (left != frame.left() || top != frame.top()) move(left, top);
+  const form::Point kept =
+      form::KeepOnScreen({frame.left(), frame.top(), frame.width(), frame.height()},
+                         {room.left(), room.top(), room.width(), room.height()});
+  if (kept != form::Point{frame.left(), frame.top()}) move(kept.left, kept.top);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!form_.FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 std::string TForm1::Text(ControlId control) const {
@@ -253,10 +260,27 @@ bool TForm1::IsChecked(ControlId control) const {
 
 void TForm1::SetEnabled(ControlId control, bool enabled) { Widget(control)->setEnabled(enabled); }
 
-void TForm1::RunWhileAlive(const Search& search) {
-  LabelStatusLine statusLine(*Labelstat, kStatusPace);
-  // The run stays on this thread, and this handler returns when it is over; meanwhile the window
-  // repaints and takes nothing but Escape or its closing, either of which stops the run.
-  form::LiveRun liveRun(*this, *Buttonok);
-  search(statusLine, liveRun);
+void TForm1::PumpEvents(form::RunControl& run) {
+  // The run stays on this thread: meanwhile the window repaints and takes nothing but Escape or
+  // its closing, either of which stops the run.
+  const form::DroppedInput dropped(run);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::ShowBusy(bool busy) {
+  Buttonok->setDown(busy);
+  // A button repaints nothing of its own while it is still emitting the click that started us.
+  Buttonok->update();
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TForm1::ShowStatus(std::string_view utf8) { Labelstat->setText(FromUtf8(utf8)); }
+
+void TForm1::CloseLater() {
+  // Queued, so that an error report of the run is shown before the window goes.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -74,6 +74,8 @@ class TForm1 final : public QWidget, private form::FormView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Routed to the form, which keeps the window open while a run is on and closes it afterwards.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
@@ -87,8 +89,12 @@ class TForm1 final : public QWidget, private form::FormView {
   void SetText(form::ControlId control, std::string_view utf8) override;
   bool IsChecked(form::ControlId control) const override;
   void SetEnabled(form::ControlId control, bool enabled) override;
-  // A paced status line in Labelstat, and a run that keeps the window painted.
-  void RunWhileAlive(const Search& search) override;
+  // The live run's window: events handled between the run's steps, the busy cursor and Search
+  // held down, Labelstat as the status line.
+  void PumpEvents(form::RunControl& run) override;
+  void ShowBusy(bool busy) override;
+  void ShowStatus(std::string_view utf8) override;
+  void CloseLater() override;
 
   std::array<QWidget*, form::kControlCount> controls_{};
   bool placed_ = false;

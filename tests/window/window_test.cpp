@@ -50,7 +50,6 @@
 #include "window/application.h"
 #include "window/field_bytes.h"
 #include "window/file_drop.h"
-#include "window/label_status_line.h"
 #include "window/picture.h"
 
 namespace {
@@ -223,7 +222,6 @@ class WindowTest final : public QObject {
   void KeyFilter();
   void NumberingSwitchEnablesItsChoices();
   void SearchWritesTheResultFile();
-  void PacedStatusLineHoldsTextsForTheirTurn();
   void InputDuringASearchIsDroppedAndTheSearchRunsOnce();
   void StoppingASearch_data();
   void StoppingASearch();
@@ -380,25 +378,6 @@ void WindowTest::SearchWritesTheResultFile() {
   QCOMPARE(ReadFile(directory + "result.txt"), std::string("notes\r\ncaf\xe9\r\n"));
   QCOMPARE(form.Labelstat->text(), QStringLiteral("Search is finished"));
   QVERIFY(shell_.opened.empty());
-}
-
-void WindowTest::PacedStatusLineHoldsTextsForTheirTurn() {
-  QLabel label;
-  {
-    LabelStatusLine line(label, std::chrono::hours(1));
-    line.SetText("first");
-    QCOMPARE(label.text(), QStringLiteral("first"));
-    line.SetText("second");
-    line.SetText("third");
-    QCOMPARE(label.text(), QStringLiteral("first"));
-  }
-  QCOMPARE(label.text(), QStringLiteral("third"));
-
-  // A search that writes for long sets no text meanwhile; the held one must still come.
-  LabelStatusLine line(label, std::chrono::milliseconds(200));
-  line.SetText("reading");
-  line.SetText("Save in: out.txt");
-  QTRY_COMPARE(label.text(), QStringLiteral("Save in: out.txt"));
 }
 
 void WindowTest::InputDuringASearchIsDroppedAndTheSearchRunsOnce() {
