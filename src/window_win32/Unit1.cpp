@@ -7,16 +7,15 @@
 #include <uxtheme.h>
 // clang-format on
 
-#include <algorithm>
 #include <utility>
 
 #include "form/key_filter.h"
+#include "form/placement.h"
 #include "platform/win32/wide_text.h"
 #include "window_win32/application.h"
 #include "window_win32/control_classes.h"
 #include "window_win32/control_text.h"
 #include "window_win32/hints.h"
-#include "window_win32/label_status_line.h"
 #include "window_win32/path_field.h"
 #include "window_win32/resource_ids.h"
 #include "window_win32/run_message_pump.h"
@@ -80,12 +79,12 @@ TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
   // The designed place, unless it or the scale would put the window off the screen's work area.
   RECT room{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &room, 0);
-  const int left =
-      std::max<int>(room.left, std::min<int>(scale(form::kFormLeft), room.right - width));
-  const int top =
-      std::max<int>(room.top, std::min<int>(scale(form::kFormTop), room.bottom - height));
+  const form::Point place =
+      form::KeepOnScreen({scale(form::kFormLeft), scale(form::kFormTop), width, height},
+                         {room.left, room.top, room.right - room.left, room.bottom - room.top});
   ::CreateWindowExW(kFormExStyle, kFormClass, platform::WideFromUtf8(form::kFormCaption).c_str(),
-                    kFormStyle, left, top, width, height, nullptr, nullptr, Instance(), this);
+                    kFormStyle, place.left, place.top, width, height, nullptr, nullptr, Instance(),
+                    this);
 }
 
 TForm1::~TForm1() {
@@ -147,17 +146,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_SETCURSOR:
-      if (run_ != nullptr) {
+      if (busy_) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
       break;
     case WM_CLOSE:
-      if (run_ != nullptr) {
-        run_->RequestClose();
-        return 0;
-      }
-      ::DestroyWindow(handle_);
+      if (form_.FormCloseQuery()) ::DestroyWindow(handle_);
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -314,8 +309,17 @@ void TForm1::SetEnabled(ControlId control, bool enabled) {
   ::EnableWindow(Control(control), enabled ? TRUE : FALSE);
 }
 
-void TForm1::RunWhileAlive(const Search& search) {
-  LabelStatusLine statusLine(Labelstat);
-  form::RunMessagePump pump(handle_, Buttonok, run_);
-  search(statusLine, pump);
+void TForm1::PumpEvents(form::RunControl& run) { form::PumpRunMessages(run); }
+
+void TForm1::ShowBusy(bool busy) {
+  busy_ = busy;
+  ::SendMessageW(Buttonok, BM_SETSTATE, busy ? TRUE : FALSE, 0);
+  ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
+
+void TForm1::ShowStatus(std::string_view utf8) {
+  // Not ControlText: the status line is one line, and "&" in it is the user's.
+  ::SetWindowTextW(Labelstat, platform::WideFromUtf8(utf8).c_str());
+}
+
+void TForm1::CloseLater() { ::PostMessageW(handle_, WM_CLOSE, 0, 0); }

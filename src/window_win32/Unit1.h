@@ -22,7 +22,6 @@
 
 namespace form {
 class Hints;
-class RunMessagePump;
 }  // namespace form
 
 using form::kApplicationTitle;
@@ -75,7 +74,6 @@ class TForm1 final : private form::FormView {
   void Edit1KeyPress(char& key);
 
  private:
-
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
@@ -88,8 +86,12 @@ class TForm1 final : private form::FormView {
     return controls_[static_cast<std::size_t>(control)];
   }
 
-  // The form's view: Labelstat as the status line, and a message pump between the run's steps.
-  void RunWhileAlive(const Search& search) override;
+  // The live run's window: messages handled between the run's steps, the busy cursor and Search
+  // held down, Labelstat as the status line.
+  void PumpEvents(form::RunControl& run) override;
+  void ShowBusy(bool busy) override;
+  void ShowStatus(std::string_view utf8) override;
+  void CloseLater() override;
   // Texts go to and from the controls as UTF-16, "\n" as the CR LF of a static.
   void SetText(form::ControlId control, std::string_view utf8) override;
   std::string Text(form::ControlId control) const override;
@@ -106,5 +108,5 @@ class TForm1 final : private form::FormView {
   HICON picture_ = nullptr;
   std::unique_ptr<form::Hints> hints_;
   HWND focusWhenInactive_ = nullptr;
-  form::RunMessagePump* run_ = nullptr;
+  bool busy_ = false;
 };
