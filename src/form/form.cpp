@@ -20,6 +20,8 @@ void Form::FormCreate() {
   view_.SetText(Edit2, path);
 }
 
+void Form::OpenFile(const std::string& path) { view_.SetText(Edit1, path); }
+
 void Form::ButtonokClick() {
   if (run_ != nullptr) return;
   extraction::SearchSettings settings;

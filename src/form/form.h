@@ -32,6 +32,9 @@ class Form {
   std::string message5;
 
   void FormCreate();
+  // The path the program was started with, as "Open with" starts it: the input field takes it in
+  // place of the one FormCreate put there; the result stays where it was.
+  void OpenFile(const std::string& path);
   // Runs the search as a live run; a press while a run is on (from the event loop the run keeps
   // turning, as assistive technology can) does nothing.
   void ButtonokClick();

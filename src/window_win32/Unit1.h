@@ -65,6 +65,7 @@ class TForm1 final : private form::FormView {
   std::string& message5 = form_.message5;
 
   void FormCreate() { form_.FormCreate(); }
+  void OpenFile(const std::string& path) { form_.OpenFile(path); }
   void ButtonokClick() { form_.ButtonokClick(); }
   void CheckBox1Click() { form_.CheckBox1Click(); }
   void Image1Click() { form_.Image1Click(); }

@@ -151,6 +151,14 @@ TEST_F(FormTest, FormCreateSetsTheDefaultTextsAndBothPaths) {
   EXPECT_EQ(form.message5, "");
 }
 
+TEST_F(FormTest, APathTheProgramIsStartedWithIsTheInputOnly) {
+  form::Form form(view_, directory_, shell_);
+  form.FormCreate();
+  form.OpenFile("/home/user/notes \xe9.txt");
+  EXPECT_EQ(view_.Text(ControlId::Edit1), "/home/user/notes \xe9.txt");
+  EXPECT_EQ(view_.Text(ControlId::Edit2), directory_ + "result.txt");
+}
+
 TEST_F(FormTest, LanguageIniInEachEncodingReachesTheViewAsUtf8) {
   struct Case {
     const char* name;
