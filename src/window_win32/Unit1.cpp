@@ -89,7 +89,7 @@ TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
 
 TForm1::~TForm1() {
   if (handle_ != nullptr) ::DestroyWindow(handle_);
-  for (HFONT font : {font_, buttonFont_, hintFont_}) {
+  for (HFONT font : {font_, buttonFont_, cyrillicFont_, cyrillicButtonFont_, hintFont_}) {
     if (font != nullptr) ::DeleteObject(font);
   }
   for (HICON icon : {icon_, smallIcon_, picture_}) {
@@ -239,21 +239,32 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::FitFontsToTexts() {
-  std::wstring texts;
-  for (HWND control : controls_) texts += form::WindowText(control);
-  const BYTE charset = CharsetFor(texts);
-  if (charset == DEFAULT_CHARSET) return;
-  const form::ScreenScale scale;
-  HFONT font = WindowFont(scale, form::kFontHeight, charset);
-  HFONT buttonFont = WindowFont(scale, form::kButtonFontHeight, charset);
-  for (HWND control : controls_) {
-    const HFONT chosen = control == Buttonok ? buttonFont : font;
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+  // The fields hold the user's own text (paths, the template, the marker), which keeps the
+  // system's character set: where the system has no bitmap font of the Cyrillic set, an outline
+  // font stands in for it, fine for Cyrillic captions but mis-spacing "/*\" and paths.
+  for (const form::Control& control : form::kControls) {
+    if (control.kind == ControlKind::kTextField || control.id == ControlId::Labelstat) continue;
+    HWND window = Control(control.id);
+    ::SendMessageW(window, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(FontFor(window, form::WindowText(window))), TRUE);
   }
-  ::DeleteObject(font_);
-  ::DeleteObject(buttonFont_);
-  font_ = font;
-  buttonFont_ = buttonFont;
+}
+
+HFONT TForm1::FontFor(HWND control, std::wstring_view text) {
+  const bool button = control == Buttonok;
+  if (CharsetFor(text) == DEFAULT_CHARSET) return button ? buttonFont_ : font_;
+  HFONT& font = button ? cyrillicButtonFont_ : cyrillicFont_;
+  if (font == nullptr) {
+    const form::ScreenScale scale;
+    // At 96 DPI Search's 6 points get the bitmap font's smallest size, the window font's. A
+    // system without the bitmap's Cyrillic set draws an outline font instead, which would take
+    // the 6 points as they are and run the letters together: it is asked for what the bitmap
+    // shows, so that Search reads as it does on a Cyrillic system.
+    const bool designed = scale.dpi() == form::ScreenScale::kDesignDpi;
+    const int height = button && !designed ? form::kButtonFontHeight : form::kFontHeight;
+    font = WindowFont(scale, height, RUSSIAN_CHARSET);
+  }
+  return font;
 }
 
 void TForm1::OnCommand(int id, int notification) {
@@ -319,7 +330,15 @@ void TForm1::ShowBusy(bool busy) {
 
 void TForm1::ShowStatus(std::string_view utf8) {
   // Not ControlText: the status line is one line, and "&" in it is the user's.
-  ::SetWindowTextW(Labelstat, platform::WideFromUtf8(utf8).c_str());
+  const std::wstring text = platform::WideFromUtf8(utf8);
+  // A translation's message holds Cyrillic, a path or line read may not: each text in the
+  // character set it needs.
+  const HFONT font = FontFor(Labelstat, text);
+  if (font != statusFont_) {
+    statusFont_ = font;
+    ::SendMessageW(Labelstat, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  ::SetWindowTextW(Labelstat, text.c_str());
 }
 
 void TForm1::CloseLater() { ::PostMessageW(handle_, WM_CLOSE, 0, 0); }

@@ -78,8 +78,10 @@ class TForm1 final : private form::FormView {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
-  // Once the interface texts are known: fonts whose characters they are.
+  // Once the interface texts are known: each caption in a font whose characters it holds.
   void FitFontsToTexts();
+  // The font of the character set `text` needs, at the size of `control`'s.
+  HFONT FontFor(HWND control, std::wstring_view text);
   void OnCommand(int id, int notification);
   LRESULT TextColour(HDC dc, HWND control);
   void DrawPicture(const DRAWITEMSTRUCT& item);
@@ -103,7 +105,10 @@ class TForm1 final : private form::FormView {
   std::array<HWND, form::kControlCount> controls_{};
   HFONT font_ = nullptr;
   HFONT buttonFont_ = nullptr;
+  HFONT cyrillicFont_ = nullptr;
+  HFONT cyrillicButtonFont_ = nullptr;
   HFONT hintFont_ = nullptr;
+  HFONT statusFont_ = nullptr;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON picture_ = nullptr;
