@@ -1,15 +1,18 @@
 // The main window's behaviour, written once for every front end: one handler per user action,
 // named as the window's events are, over the small view interface of form_view.h. FormCreate loads
 // the interface texts and fills both path fields with the program directory's "result.txt";
-// Search runs the extraction on the fields' current values, one run at a time; the numbering
-// switch enables its choices; the picture starts the sibling tool beside the program.
+// Search runs the extraction on the fields' current values as a live run (live_run.h), one run at
+// a time, and a close during it waits for its end; the numbering switch enables its choices; the
+// picture starts the sibling tool beside the program.
 #pragma once
 
 #include <string>
 
 #include "extraction/search_run.h"
 #include "form/form_view.h"
+#include "form/live_run.h"
 #include "form/load_interface_texts.h"
+#include "ports/clock.h"
 #include "ports/shell.h"
 
 namespace form {
