@@ -87,6 +87,12 @@ if ! cmp -s "$work/expected" "$folder/result.txt"; then
 fi
 echo "PASS: installed, moved, started through the launcher, searched its own result.txt"
 
+# The search's bytes are in place a moment before it commits them: killed in that moment, the
+# program's next start would rightly roll them back. The rollback record goes with the commit.
+for _ in $(seq 200); do
+  compgen -G "$folder/.result.txt.votamberlit-*" >/dev/null || break
+  sleep 0.1
+done
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
