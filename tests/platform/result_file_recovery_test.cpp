@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result_file.h"
@@ -99,6 +101,8 @@ class ResultFileRecoveryTest : public ::testing::Test {
 };
 
 TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
+  // A journal another process holds open and locked, as a run on another file reading it would.
+  int reader = -1;
   struct Row {
     const char* name;
     ports::ResultMode mode;
@@ -110,6 +114,15 @@ TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
   const Row rows[] = {
       {"in place, left alone: played back", ports::ResultMode::kRewrite, true,
        [](const fs::path&) {}, kFormer, false},
+      {"in place, another file's run holds the journal locked while it reads it",
+       ports::ResultMode::kRewrite, true,
+       [&](const fs::path& result) {
+         reader =
+             ::open((result.parent_path() / ".report.txt.votamberlit-rollback").c_str(), O_RDONLY);
+         ASSERT_GE(reader, 0);
+         ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+       },
+       kFormer, false},
       {"in place, written anew by the user", ports::ResultMode::kRewrite, true,
        [](const fs::path& result) { WriteFile(result, kEdit); }, kEdit, true},
       {"in place, deleted and made anew by a full run", ports::ResultMode::kRewrite, true,
@@ -143,6 +156,7 @@ TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
     } catch (const ports::IoError& error) {
       ADD_FAILURE() << "the next run failed: " << error.what();
     }
+    if (reader >= 0) ::close(std::exchange(reader, -1));
     std::map<std::string, std::string> expected = {{"report.txt", row.expected}};
     if (fs::exists(folder / "second.txt")) expected["second.txt"] = row.expected;
     if (row.formerKept) expected["report.former.txt"] = kFormer;
