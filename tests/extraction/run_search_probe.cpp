@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 
 namespace {
 
-class LastTextStatusLine : public extraction::StatusLine {
+class LastTextStatusLine : public ports::StatusLine {
  public:
   void SetText(std::string_view text) override { text_.assign(text); }
   const std::string& text() const { return text_; }
@@ -24,7 +24,7 @@ class LastTextStatusLine : public extraction::StatusLine {
   std::string text_;
 };
 
-class IgnoringShell : public extraction::Shell {
+class IgnoringShell : public ports::Shell {
  public:
   void Open(const std::string&) override {}
 };
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   extraction::SearchSettings settings;
   settings.inputPath = argv[1];
   settings.resultPath = argv[2];
-  settings.rewrite = std::string_view(argv[3]) == "rewrite";
+  settings.resultMode = std::string_view(argv[3]) == "rewrite" ? ports::ResultMode::kRewrite
+                                                               : ports::ResultMode::kAppend;
   LastTextStatusLine status;
   IgnoringShell shell;
   std::cout << "started" << std::endl;
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, status, shell);
     std::cout << "returned\n";
-  } catch (const extraction::IoError& error) {
+  } catch (const ports::IoError& error) {
     std::cout << "threw\n" << error.code() << '\n' << error.what() << '\n';
     exitStatus = 1;
   }

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 #include "support/run_outcome.h"
 
 extern char** environ;
@@ -55,7 +55,7 @@ SearchSettings Settings(const fs::path& input, const std::string& result, bool r
   SearchSettings settings;
   settings.inputPath = input.string();
   settings.resultPath = result;
-  settings.rewrite = rewrite;
+  settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
   settings.showResult = true;
   return settings;
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 #include "support/run_outcome.h"
 #include "support/temp_folder.h"
 
@@ -157,7 +157,7 @@ TEST_F(SearchRunFailureTest, ResultThatCannotBeOpenedOrWritten) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = result;
-    settings.rewrite = c.rewrite;
+    settings.resultMode = c.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
     settings.showResult = true;
     EXPECT_EQ(RunCatching(settings), Failure(c.code, c.message, kFinished));
     EXPECT_EQ(Snapshot(folder), before);
@@ -195,7 +195,7 @@ TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath =
         (folder / (c.result == Target::kInputItself ? "in.txt" : "out.txt")).string();
-    settings.rewrite = c.rewrite;
+    settings.resultMode = c.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
     settings.showResult = true;
     {
       const HeldFile held(folder / c.held, GENERIC_READ | GENERIC_WRITE, 0);
@@ -215,7 +215,7 @@ TEST_F(SearchRunFailureTest, ResultReadBySomeoneElseIsStillWritten) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = (folder / "out.txt").string();
-    settings.rewrite = rewrite;
+    settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
     {
       const HeldFile viewer(folder / "out.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
       ASSERT_TRUE(viewer.held());
@@ -254,7 +254,7 @@ TEST_F(SearchRunFailureTest, RewriteKeepsNamesAndAttributes) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = result.string();
-    settings.rewrite = true;
+    settings.resultMode = ports::ResultMode::kRewrite;
     EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
     EXPECT_EQ(ReadFile(result), "alpha\r\nbeta\r\ngamma\r\n");
     if (c.secondName) {

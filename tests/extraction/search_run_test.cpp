@@ -28,14 +28,14 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-class RecordingStatusLine : public StatusLine {
+class RecordingStatusLine : public ports::StatusLine {
  public:
   void SetText(std::string_view text) override { texts.emplace_back(text); }
   std::vector<std::string> texts;
 };
 
 // Records what it was asked to open, and what the file held at that moment.
-class RecordingShell : public Shell {
+class RecordingShell : public ports::Shell {
  public:
   void Open(const std::string& path) override {
     opened.push_back(path);
@@ -68,7 +68,7 @@ class SearchRunTest : public ::testing::Test {
     settings.inputPath = PathOf("in.txt");
     settings.resultPath = PathOf("out.txt");
     settings.extractionTemplate = templ;
-    settings.rewrite = rewrite;
+    settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
     return settings;
   }
 
@@ -314,7 +314,8 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     SCOPED_TRACE("going on to the end");
     std::thread writer(FeedSlowly, fifo, 20);
     ScriptedProgress progress(1000);
-    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kFinished);
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress),
+              ports::RunOutcome::kFinished);
     writer.join();
     EXPECT_GT(progress.calls, 0);
     EXPECT_TRUE(std::any_of(status_.texts.begin(), status_.texts.end(),
@@ -329,7 +330,8 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     ScriptedProgress progress(0);
     status_.texts.clear();
     shell_.opened.clear();
-    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kStopped);
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress),
+              ports::RunOutcome::kStopped);
     writer.join();
     EXPECT_EQ(progress.calls, 1);
     EXPECT_EQ(status_.texts.back(), "");
@@ -358,13 +360,13 @@ std::string LinesOfSize(std::size_t size) {
 
 // Stops the run at its first progress call once it has begun to write the result. Showing that
 // step takes a while, so that the run is due to ask again by its first block written.
-class StopWhileSaving : public StatusLine, public RunProgress {
+class StopWhileSaving : public ports::StatusLine, public ports::RunProgress {
  public:
   void SetText(std::string_view text) override {
     texts.emplace_back(text);
     if (text.starts_with("Save in: ")) {
       saving = true;
-      std::this_thread::sleep_for(2 * kProgressInterval);
+      std::this_thread::sleep_for(2 * ports::kProgressInterval);
     }
   }
   bool KeepGoing() override {
@@ -404,7 +406,8 @@ TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
     settings.resultPath = PathOf(c.result);
     settings.showResult = true;
     StopWhileSaving stopper;
-    EXPECT_EQ(RunSearch(settings, messages_, stopper, shell_, stopper), RunOutcome::kStopped);
+    EXPECT_EQ(RunSearch(settings, messages_, stopper, shell_, stopper),
+              ports::RunOutcome::kStopped);
     EXPECT_TRUE(stopper.stoppedWhileSaving);
     EXPECT_EQ(stopper.texts.back(), "");
     EXPECT_TRUE(shell_.opened.empty());

@@ -93,7 +93,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   explicit FakeResultFileOps(FakeDisk& disk) : disk_(disk) {}
 
-  platform::OpenedTarget OpenTarget(const std::string& path, platform::ResultMode mode) override {
+  platform::OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) override {
     Call("OpenTarget");
     platform::OpenedTarget target;
     const std::size_t slash = path.rfind('/');
@@ -101,7 +101,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     target.name = path.substr(target.folder.size());
     auto found = disk_.names.find(path);
     if (found == disk_.names.end()) return target;
-    target.file = OpenHandle(found->second, mode == platform::ResultMode::kAppend);
+    target.file = OpenHandle(found->second, mode == ports::ResultMode::kAppend);
     target.identity = {1, found->second->id};
     target.shape = found->second->device ? platform::OpenedTarget::Shape::kOther
                                          : platform::OpenedTarget::Shape::kRegular;

@@ -12,7 +12,7 @@
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 namespace extraction::pipeline {
 
@@ -135,7 +135,8 @@ class SlotQueue final : public SlotSink {
     std::unique_lock lock(mutex_);
     // Asked twice an interval, so that the caller, which answers when due, is never late, and
     // sees input given during a wait soon enough to drop it before the run ends.
-    while (!slotDone_.wait_for(lock, kProgressInterval / 2, [&] { return WriterNeededLocked(); })) {
+    while (!slotDone_.wait_for(lock, ports::kProgressInterval / 2,
+                               [&] { return WriterNeededLocked(); })) {
       lock.unlock();
       tick();
       lock.lock();

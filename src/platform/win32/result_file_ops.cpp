@@ -67,7 +67,7 @@ FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 class Win32ResultFileOps final : public ResultFileOps {
  public:
-  OpenedTarget OpenTarget(const std::string& path, ResultMode mode) override {
+  OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) override {
     OpenedTarget target;
     // New names go beside the whole path: ReplaceFile refuses a bare relative name (under wine).
     const std::string whole = WholePath(path);
@@ -96,7 +96,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     target.shape = OpenedTarget::Shape::kRegular;
     target.identity = IdentityFrom(info);
     info_ = info;
-    if (mode == ResultMode::kAppend) appending_ = file;
+    if (mode == ports::ResultMode::kAppend) appending_ = file;
     return target;
   }
 
