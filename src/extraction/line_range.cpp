@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 
 namespace extraction {
 
@@ -27,7 +27,7 @@ std::optional<unsigned long long> AfterLineFeed(const CutInput& whole, unsigned 
         static_cast<std::size_t>(std::min<unsigned long long>(piece, until - from));
     piece = std::min(piece * 2, buffer.size());
     const std::size_t got = whole.readAgain(from, buffer.data(), want);
-    if (got == 0) throw IoError(kReadBeyondEndOfFile);
+    if (got == 0) throw ports::IoError(ports::kReadBeyondEndOfFile);
     if (const void* lineFeed = std::memchr(buffer.data(), '\n', got)) {
       return from + static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer.data()) +
              1;

@@ -8,7 +8,7 @@
 #   dask_driver_test.sh PROGRAM DRIVER
 set -u
 program=$(cd "$(dirname "${1:?usage: dask_driver_test.sh PROGRAM DRIVER}")" && pwd)/$(basename "$1")
-driver=${2:?usage: dask_driver_test.sh PROGRAM DRIVER}
+driver=$(cd "$(dirname "${2:?usage: dask_driver_test.sh PROGRAM DRIVER}")" && pwd)/$(basename "$2")
 for command in dask-scheduler dask-worker; do
   command -v $command >/dev/null || { echo "FAIL: no $command (python3-distributed)"; exit 1; }
 done
@@ -21,7 +21,12 @@ bridge=
 stop() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  for namespace in "${namespaces[@]}"; do ip netns delete "$namespace" 2>/dev/null; done
+  # A veth pair goes with either end; its namespace's end would go only once the kernel has
+  # cleaned the namespace up, later.
+  for namespace in "${namespaces[@]}"; do
+    ip link delete "$namespace" 2>/dev/null
+    ip netns delete "$namespace" 2>/dev/null
+  done
   [[ -n $bridge ]] && ip link delete "$bridge" 2>/dev/null
   rm -rf "$work"
 }
@@ -52,7 +57,8 @@ hosts() {
 }
 bridge=$tag-br
 if ((EUID == 0)) && hosts 2>netns.log; then
-  on() { local host=$1; shift; ip netns exec "$tag-$host" "$@"; }
+  # Run in the background, each becomes the process whose pid is kept.
+  on() { local host=$1; shift; exec ip netns exec "$tag-$host" "$@"; }
   address() { echo "$subnet.$1"; }
   echo "hosts: network namespaces $subnet.2 (scheduler), .3 and .4 (workers)"
 else
@@ -61,7 +67,7 @@ else
   namespaces=()
   ip link delete "$bridge" 2>/dev/null
   bridge=
-  on() { shift; "$@"; }
+  on() { shift; exec "$@"; }
   address() { echo 127.0.0.1; }
 fi
 
@@ -126,6 +132,11 @@ printf 'kept\r\n' >result.txt
   "$work/big.txt" 2>dask.log && fail "a failed part was reported as success"
 [[ $(cat result.txt) == $'kept\r' ]] || fail "a failed part changed the result"
 "$driver" --help | grep -q -- '--scheduler ADDRESS' || fail "--help shows no usage"
+
+# Every process the test started is still the one it started, and goes when it is stopped.
+for pid in "${pids[@]}"; do
+  [[ $(ps -o args= -p "$pid") == *dask* ]] || fail "process $pid is not the service started"
+done
 
 ((failures == 0)) || exit 1
 echo "ok: the Dask driver gives one run's bytes"

@@ -95,19 +95,23 @@ parallel --will-cite --ssh "${ssh[*]}" -S node1 -q --pipepart -a big.txt --block
   "$program" "$T" >piped.txt 2>parallel.log || fail "parallel --pipepart -S: $(cat parallel.log)"
 cmp -s piped.txt one_run.txt || fail "--pipepart over ssh differs from one run"
 
-# The README's ranges recipe: the host reads each range itself; the part that meets the end mark
-# says so by status 3, and parallel stops handing out later ones.
+# The README's ranges recipe: the host reads each range itself from storage both sides see. A
+# part that meets the end mark (status 3) ends its output with a byte 26, which the joining run
+# stops at, and a failed part stops the job; the parts are joined through one more run, whose
+# template keeps every cut line as it is.
 ranges() {
-  "$program" --ranges=8 "$1" |
-    parallel --will-cite --ssh "${ssh[*]}" -S node1 -k --halt soon,done=1 \
-      "$program" -q --range={} "'$T'" "$work/$1" 2>parallel.log
+  local file=$work/$1
+  "$program" --ranges=8 "$file" |
+    parallel --will-cite --ssh "${ssh[*]}" -S node1 -k --halt now,fail=1 \
+      "$program -q --range={} '$T' $file; s=\$?; [ \$s = 3 ] && printf '\32' && s=0; exit \$s" \
+      >parts.txt 2>parallel.log &&
+    "$program" -o ranged.txt '/*\' parts.txt
 }
-ranges big.txt >ranged.txt
-status=$?
-[[ $status == 0 ]] || fail "ranges over ssh: status $status: $(cat parallel.log)"
-cmp -s ranged.txt one_run.txt || fail "ranges over ssh differ from one run"
-ranges marked.txt >ranged_marked.txt
-cmp -s ranged_marked.txt one_run_marked.txt || fail "ranges of marked.txt over ssh differ from one run"
-
+for file in big.txt marked.txt; do
+  expected=one_run.txt
+  [[ $file == marked.txt ]] && expected=one_run_marked.txt
+  ranges $file || fail "ranges of $file over ssh: status $?: $(cat parallel.log)"
+  cmp -s ranged.txt $expected || fail "ranges of $file over ssh differ from one run"
+done
 ((failures == 0)) || exit 1
 echo "ok: --pipepart and ranges over ssh give one run's bytes"

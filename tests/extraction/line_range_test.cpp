@@ -15,7 +15,7 @@
 
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 #include "support/repeatable_random.h"
 
 namespace extraction {
@@ -274,8 +274,8 @@ TEST(LineRangeTest, ShrunkFileFailsAsReadBeyondItsEnd) {
     try {
       Cut(LinesInRange(whole, range), 1);
       FAIL() << "no failure";
-    } catch (const IoError& error) {
-      EXPECT_EQ(error.code(), kReadBeyondEndOfFile);
+    } catch (const ports::IoError& error) {
+      EXPECT_EQ(error.code(), ports::kReadBeyondEndOfFile);
     }
   }
 }
