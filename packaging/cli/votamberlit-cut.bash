@@ -8,14 +8,14 @@ _votamberlit_cut() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
-    -d | --delimiter | -m | --marker)
+    -d | --delimiter | -m | --marker | --range | --ranges)
       COMPREPLY=()
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-d --delimiter= -n --numbering -m --marker= -o --output= -a
-      --append --lf --progress -q --quiet -h --help -V --version' -- "$cur"))
+      --append --lf --progress -q --quiet --range= --ranges= -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY[0]:-} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

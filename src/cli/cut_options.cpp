@@ -7,9 +7,7 @@
 
 namespace cli {
 
-const char kUsageLine[] =
-    "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"
-    "  or:  votamberlit-cut --ranges=N FILE\n";
+const char kUsageLine[] = "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n";
 
 const char kHelpText[] =
     "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"

@@ -171,6 +171,27 @@ row "a folder as input" 1 '' 'votamberlit-cut: folder: File access denied\n' non
 row "a folder as output" 1 '' 'votamberlit-cut: folder: File access denied\n' none -- -o folder "$T" in.txt
 row "a full device with -o" posix 1 '' 'votamberlit-cut: /dev/full: Disk full\n' none -- -o /dev/full "$T" in.txt
 
+# Byte ranges of in.txt, for a split job: a range owns the lines that start in it (at 0 or after
+# an LF), read to their end. in.txt's lines start at 0, 19, 38, 57 (abc, then byte 26) and 65.
+row "--range: the lines that start in it" 0 'no prefix here\r\na\r\n' '' none -- --range=19-57 "$T" in.txt
+row "--range from inside a CR LF and inside a line" 0 'no prefix here\r\na\r\n' '' none -- --range=18-40 "$T" in.txt
+row "--range meeting the end mark: status 3" 3 'abc\r\n' '' none -- --range=40- "$T" in.txt
+row "--range after the end mark: its own lines, status 0" 0 'not read\r\n' '' none -- --range=60-70 "$T" in.txt
+row "--range inside one line: nothing" 0 '' '' none -- --range=1-18 "$T" in.txt
+row "--range past the end: nothing" 0 '' '' none -- --range=100-200 "$T" in.txt
+row "--range to a file without a final line end" 0 'b\r\n' '' file:'x\nC:\\data\\b.txt' -- --range=1- "$T" ../stdin
+expect_files=(out.txt 'abc\r\n')
+row "--range with -o: the part is committed, status 3" 3 '' '' none -- --range=40-60 -o out.txt "$T" in.txt
+row "--ranges=3 tiles the file" 0 '0-25\n25-50\n50-74\n' '' none -- --ranges=3 in.txt
+row "--ranges of an empty file" 0 '0-0\n0-0\n' '' file:'' -- --ranges=2 ../stdin
+row "--range of a pipe" posix 1 '' 'votamberlit-cut: /dev/stdin: I/O error 29\n' pipe:'C:\\data\\b.txt\n' -- --range=0- "$T" /dev/stdin
+row "a missing file to plan" 1 '' 'votamberlit-cut: missing.txt: File not found\n' none -- --ranges=2 missing.txt
+row "--range without an END's digits" 2 '' "votamberlit-cut: invalid range '5'\n$usage" none -- --range=5 "$T" in.txt
+row "--range ending before it starts" 2 '' "votamberlit-cut: invalid range '9-3': END is before START\n$usage" none -- --range=9-3 "$T" in.txt
+row "--range over two inputs" 2 '' "votamberlit-cut: '--range' takes one INPUT file\n$usage" none -- --range=0-9 "$T" in.txt second.txt
+row "--range of the standard input" 2 '' "votamberlit-cut: '--range' takes one INPUT file\n$usage" none -- --range=0-9 "$T"
+row "--ranges=0" 2 '' "votamberlit-cut: the number of ranges must be from 1 to 1000000\n$usage" none -- --ranges=0 in.txt
+
 # The command line itself.
 row "no template" 2 '' "votamberlit-cut: missing TEMPLATE\n$usage" none --
 row "an unknown option" 2 '' "votamberlit-cut: invalid option -- 'x'\n$usage" none -- -x "$T"
@@ -198,7 +219,7 @@ if by_hand "--help" 0; then
   head -n 1 ../stdout | grep -qx 'Usage: votamberlit-cut \[OPTION\]... TEMPLATE \[INPUT\]...' ||
     fail "no usage line first"
   for option in -d, --delimiter= -n, --numbering -m, --marker= -o, --output= -a, --append --lf \
-    --progress -q, --quiet -h, --help -V, --version Example:; do
+    --progress -q, --quiet --range=START-END --ranges=N -h, --help -V, --version Example:; do
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"
