@@ -73,6 +73,7 @@ Host node1
   UserKnownHostsFile $work/known_hosts
   StrictHostKeyChecking accept-new
   BatchMode yes
+  LogLevel ERROR
 EOF
 ssh=(ssh -F "$work/ssh_config")
 [[ $("${ssh[@]}" node1 echo reached) == reached ]] || fail "ssh to the test's sshd: $(cat sshd.log)"
@@ -99,19 +100,29 @@ cmp -s piped.txt one_run.txt || fail "--pipepart over ssh differs from one run"
 # part that meets the end mark (status 3) ends its output with a byte 26, which the joining run
 # stops at, and a failed part stops the job; the parts are joined through one more run, whose
 # template keeps every cut line as it is.
+# ranges PLANNED CUT [PARALLEL OPTION]...: the ranges of PLANNED, each cut of CUT.
 ranges() {
-  local file=$work/$1
-  "$program" --ranges=8 "$file" |
-    parallel --will-cite --ssh "${ssh[*]}" -S node1 -k --halt now,fail=1 \
-      "$program -q --range={} '$T' $file; s=\$?; [ \$s = 3 ] && printf '\32' && s=0; exit \$s" \
+  local planned=$work/$1 cut=$work/$2
+  shift 2
+  "$program" --ranges=8 "$planned" |
+    parallel --will-cite "$@" -k --halt now,fail=1 \
+      "$program -q --range={} '$T' $cut; s=\$?; [ \$s = 3 ] && printf '\32' && s=0; exit \$s" \
       >parts.txt 2>parallel.log &&
     "$program" -o ranged.txt '/*\' parts.txt
 }
-for file in big.txt marked.txt; do
-  expected=one_run.txt
-  [[ $file == marked.txt ]] && expected=one_run_marked.txt
-  ranges $file || fail "ranges of $file over ssh: status $?: $(cat parallel.log)"
-  cmp -s ranged.txt $expected || fail "ranges of $file over ssh differ from one run"
+for hosts in "over ssh" "on this machine"; do
+  options=()
+  [[ $hosts == "over ssh" ]] && options=(--ssh "${ssh[*]}" -S node1)
+  for file in big.txt marked.txt; do
+    expected=one_run.txt
+    [[ $file == marked.txt ]] && expected=one_run_marked.txt
+    ranges $file $file "${options[@]}" || fail "ranges of $file $hosts: status $?: $(cat parallel.log)"
+    cmp -s ranged.txt $expected || fail "ranges of $file $hosts differ from one run"
+  done
+  # A part that fails (its file is not there) stops the job, and the result is not touched.
+  printf 'kept\r\n' >ranged.txt
+  ranges big.txt missing.txt "${options[@]}" && fail "a failed part $hosts was reported as success"
+  [[ $(cat ranged.txt) == $'kept\r' ]] || fail "a failed part $hosts changed the result"
 done
 ((failures == 0)) || exit 1
 echo "ok: --pipepart and ranges over ssh give one run's bytes"
