@@ -106,8 +106,9 @@ std::size_t MarkedLineStart(const std::string& bytes) {
 std::size_t LineStartFrom(const std::string& bytes, unsigned long long offset) {
   if (offset == 0) return 0;
   if (offset >= bytes.size()) return bytes.size();
-  if (bytes[offset - 1] == '\n') return offset;
-  const std::size_t lineFeed = bytes.find('\n', offset);
+  const std::size_t at = static_cast<std::size_t>(offset);
+  if (bytes[at - 1] == '\n') return at;
+  const std::size_t lineFeed = bytes.find('\n', at);
   return lineFeed == std::string::npos ? bytes.size() : lineFeed + 1;
 }
 
