@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,8 @@ class MemoryFile {
           static_cast<std::size_t>(std::min<unsigned long long>(offset, bytes_.size()));
       const std::size_t got = std::min(size, bytes_.size() - at);
       if (got != 0) {
+        // The cutting threads read their blocks themselves, at once.
+        std::lock_guard lock(mutex_);
         lowest_ = std::min<unsigned long long>(lowest_, at);
         highest_ = std::max<unsigned long long>(highest_, at + got);
       }
@@ -70,6 +73,7 @@ class MemoryFile {
  private:
   const std::string& bytes_;
   unsigned long long length_;
+  std::mutex mutex_;
   unsigned long long lowest_ = ~0ULL;
   unsigned long long highest_ = 0;
 };
