@@ -8,8 +8,9 @@
 #   jobs=$(sbatch --parsable --array=0-63 votamberlit-cut.sbatch part TEMPLATE FILE PARTS [OPTION]...)
 #   sbatch --dependency=afterok:$jobs votamberlit-cut.sbatch join RESULT PARTS [--lf]
 #
-# OPTION: the tool's cut options (-d, -n, -m, --lf); give the join the same --lf. The tool is
-# looked for on PATH, or at $VOTAMBERLIT_CUT.
+# OPTION: the tool's cut options (-d, -n, -m). The join's lines end in CR LF, as the tool's -o
+# ends them; give it --lf for LF (the parts' own line ends do not matter: it ends every line
+# anew). The tool is looked for on PATH, or at $VOTAMBERLIT_CUT.
 #SBATCH --job-name=votamberlit-cut
 #SBATCH --ntasks=1
 #SBATCH --output=votamberlit-cut-%A_%a.log

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "cli/failure_report.h"
 #include "cli/output_sink.h"
 #include "cli/progress_meter.h"
 #include "extraction/cut_job.h"
@@ -41,7 +43,23 @@ void WriteError(const std::string& text) {
 }
 
 void ReportFailure(const std::string& where, const std::string& message) {
-  WriteError("votamberlit-cut: " + where + ": " + message + "\n");
+  // As coreutils tell of their output: it has no name of its own to show.
+  if (where == kStandardOutputName) {
+    WriteError("votamberlit-cut: write error: " + message + "\n");
+  } else {
+    WriteError("votamberlit-cut: " + ShownName(where) + ": " + message + "\n");
+  }
+}
+
+// The rule reads a template without its delimiter as a suffix, as the window does, and then
+// nearly every line comes out unchanged: a backslash missing from a path is easily overlooked.
+void WarnOfMissingDelimiter(const CommandLineOptions& options) {
+  if (!options.delimiter.empty() &&
+      options.extractionTemplate.find(options.delimiter) != std::string::npos) {
+    return;
+  }
+  WriteError("votamberlit-cut: warning: no delimiter '" + options.delimiter +
+             "' in the template: it is read as a suffix, as the window reads it\n");
 }
 
 class StandardOutput final : public ByteOutput {
@@ -76,9 +94,15 @@ std::vector<extraction::JobInput> JobInputs(const std::vector<std::string>& inpu
   return job;
 }
 
-// A range is found in a file read where it lies; of a pipe, it would have to be read through.
+// A range is found in a file read where it lies; a pipe would have to be read through to it,
+// which the system calls an illegal seek.
+ports::IoError CannotSeek() {
+  return ports::IoError(ESPIPE, "I/O error " + std::to_string(ESPIPE))
+      .SaidBySystem(std::generic_category().message(ESPIPE));
+}
+
 void NeedsReadingAtOffsets(const extraction::CutInput& input) {
-  if (!input.readAgain) throw ports::IoError(ESPIPE);
+  if (!input.readAgain) throw CannotSeek();
 }
 
 // The lines of `whole` that start in `range`. A file that counts no length (one the system
@@ -97,9 +121,9 @@ int PlanRanges(const std::string& path, unsigned count) {
     platform::InputFile file(path);
     length = file.Length();
     file.Close();
-    if (!length) throw ports::IoError(ESPIPE);
+    if (!length) throw CannotSeek();
   } catch (const ports::IoError& error) {
-    ReportFailure(path, error.what());
+    ReportFailure(path, FailureText(error));
     return kFailed;
   }
   std::string lines;
@@ -117,7 +141,8 @@ class Run {
       : options_(options),
         parts_(extraction::ParseTemplate(options.extractionTemplate, options.delimiter,
                                          options.marker, options.numbering)),
-        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart) {
+        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart,
+               options.inputs) {
     if (meter_.shown()) report_.progress = [this](const std::string*) { meter_.Tick(); };
     report_.writeFailed = [this] { failedAt_ = OutputName(); };
   }
@@ -134,7 +159,7 @@ class Run {
           status = kEndMarkMet;
         }
       } catch (const ports::IoError& error) {
-        Fail(error.what());
+        Fail(FailureText(error));
         // The output is gone; a failed input is one of several.
         if (failedAt_ == kStandardOutputName) return kFailed;
         status = kFailed;
@@ -166,14 +191,14 @@ class Run {
       meter_.Finish();
       return marked && options_.range ? kEndMarkMet : kSucceeded;
     } catch (const ports::IoError& error) {
-      Fail(error.what());
+      Fail(FailureText(error));
       return kFailed;
     }
   }
 
   // Reports a failure at the path the run was at.
   void Fail(const std::string& message) {
-    meter_.Finish();
+    meter_.Erase();
     ReportFailure(failedAt_, message);
   }
 
@@ -200,9 +225,9 @@ class Run {
   }
 
   extraction::InputEnd Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
-    return job.Cut(input, parts_, sink, report_, [this](extraction::CutInput reading) {
+    return job.Cut(input, parts_, sink, report_, [this, input](extraction::CutInput reading) {
       if (options_.range) reading = InRange(reading, *options_.range);
-      return meter_.Following(std::move(reading));
+      return meter_.Following(input, std::move(reading));
     });
   }
 
@@ -216,6 +241,7 @@ class Run {
 }  // namespace
 
 int RunCut(const CommandLineOptions& options, std::chrono::steady_clock::time_point programStart) {
+  WarnOfMissingDelimiter(options);
   Run run(options, programStart);
   try {
     return options.outputPath ? run.ToResultFile() : run.ToStandardOutput();
@@ -238,7 +264,7 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
     }
     switch (command.request) {
       case Request::kHelp:
-        platform::WriteStandard(platform::StandardStream::kOutput, kHelpText);
+        platform::WriteStandard(platform::StandardStream::kOutput, HelpText());
         return kSucceeded;
       case Request::kVersion:
         platform::WriteStandard(platform::StandardStream::kOutput, kVersionText);
@@ -253,7 +279,7 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
     // Whoever read the output wants no more of it, as `head` says by closing it.
     return kOutputClosed;
   } catch (const ports::IoError& error) {
-    ReportFailure(kStandardOutputName, error.what());
+    ReportFailure(kStandardOutputName, FailureText(error));
     return kFailed;
   } catch (const std::bad_alloc&) {
     WriteError("votamberlit-cut: Out of memory\n");

@@ -115,7 +115,9 @@ for file in big.txt marked.txt; do
     printf 'kept\r\n' >result.txt
     "$driver" --tool "$program" --scheduler "$scheduler" --parts 5 $lf -o result.txt -a "$T" \
       "$work/$file" 2>dask.log || fail "$what -o -a: status $?: $(cat dask.log)"
-    { printf 'kept\r\n'; cat one_run.txt; } | cmp -s - result.txt || fail "$what: -o -a differs"
+    printf 'kept\r\n' >one_result.txt
+    "$program" -q $lf -a -o one_result.txt "$T" "$file"
+    cmp -s one_result.txt result.txt || fail "$what: -o -a differs from one run's"
   done
 done
 

@@ -89,7 +89,9 @@ cp big.txt marked.txt
 printf '\x1aC:\\data\\after.txt\n' >>marked.txt
 cat big.txt >>marked.txt
 "$program" -q "$T" big.txt >one_run.txt || fail "one run of big.txt"
-"$program" -q "$T" marked.txt >one_run_marked.txt || fail "one run of marked.txt"
+# The ranges' results are written with -o, whose lines end in CR LF wherever it runs.
+"$program" -q -o one_result.txt "$T" big.txt || fail "one run of big.txt"
+"$program" -q -o one_result_marked.txt "$T" marked.txt || fail "one run of marked.txt"
 
 # The README's --pipepart recipe, the parts piped to the host and cut there.
 parallel --will-cite --ssh "${ssh[*]}" -S node1 -q --pipepart -a big.txt --block 64k -k \
@@ -114,8 +116,8 @@ for hosts in "over ssh" "on this machine"; do
   options=()
   [[ $hosts == "over ssh" ]] && options=(--ssh "${ssh[*]}" -S node1)
   for file in big.txt marked.txt; do
-    expected=one_run.txt
-    [[ $file == marked.txt ]] && expected=one_run_marked.txt
+    expected=one_result.txt
+    [[ $file == marked.txt ]] && expected=one_result_marked.txt
     ranges $file $file "${options[@]}" || fail "ranges of $file $hosts: status $?: $(cat parallel.log)"
     cmp -s ranged.txt $expected || fail "ranges of $file $hosts differ from one run"
   done
