@@ -84,17 +84,19 @@ done
 # The Dask driver, on a scheduler and 4 workers on this machine.
 dask_times=()
 if command -v dask-scheduler >/dev/null; then
-  port=$((40000 + $$ % 20000))
   mkdir -p "$data_dir/dask-bench"
-  dask-scheduler --host 127.0.0.1 --port "$port" --dashboard-address :0 \
+  dask-scheduler --host 127.0.0.1 --port 0 --dashboard-address :0 \
     >"$data_dir/dask-bench/scheduler.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 300); do
     grep -q "Scheduler at" "$data_dir/dask-bench/scheduler.log" && break
     sleep 0.1
   done
+  scheduler=$(grep -o 'Scheduler at: *tcp://[0-9.:]*' "$data_dir/dask-bench/scheduler.log" |
+    grep -o 'tcp://.*' | head -n 1)
+  [[ -n $scheduler ]] || fail "the scheduler did not start"
   for worker in 1 2 3 4; do
-    dask-worker "tcp://127.0.0.1:$port" --host 127.0.0.1 --nthreads 1 --no-nanny \
+    dask-worker "$scheduler" --host 127.0.0.1 --nthreads 1 --no-nanny \
       --dashboard-address :0 --local-directory "$data_dir/dask-bench/$worker" \
       >"$data_dir/dask-bench/worker-$worker.log" 2>&1 &
     pids+=($!)
@@ -106,7 +108,7 @@ if command -v dask-scheduler >/dev/null; then
     done
   done
   dask() {
-    "$driver" --tool "$program" --scheduler "tcp://127.0.0.1:$port" --parts 8 "$template" "$input"
+    "$driver" --tool "$program" --scheduler "$scheduler" --parts 8 "$template" "$input"
   }
   dask | cmp -s - "$one" || fail "the Dask driver's output differs from one run"
   for ((rep = 1; rep <= reps; rep++)); do

@@ -83,12 +83,13 @@ await() {
   exit 1
 }
 
-port=$((30000 + $$ % 20000))
-on 2 dask-scheduler --host "$(address 2)" --port "$port" --dashboard-address :0 \
+# A port the system picks, which the scheduler then tells.
+on 2 dask-scheduler --host "$(address 2)" --port 0 --dashboard-address :0 \
   >scheduler.log 2>&1 &
 pids+=($!)
 await scheduler.log "Scheduler at" "${pids[-1]}"
-scheduler=tcp://$(address 2):$port
+scheduler=$(grep -o 'Scheduler at: *tcp://[0-9.:]*' scheduler.log | grep -o 'tcp://.*' | head -n 1)
+[[ -n $scheduler ]] || { echo "FAIL: no scheduler address in: $(cat scheduler.log)"; exit 1; }
 for host in 3 4; do
   on $host dask-worker "$scheduler" --host "$(address $host)" --nthreads 2 --no-nanny \
     --dashboard-address :0 --local-directory "$work/worker-$host" >worker-$host.log 2>&1 &

@@ -34,10 +34,13 @@ fail() {
 }
 
 node=$(hostname -s)
-port=$((41000 + $$ % 20000))
 mkdir state spool parts-big parts-marked
-# No munge: the daemons and the commands are on this one node, under one configuration.
-cat >slurm.conf <<EOF
+# start PORT: the two daemons on PORT and the next, up once the node is idle; false when they
+# did not come up there (a port taken, say), with both stopped again.
+start() {
+  local port=$1
+  # No munge: the daemons and the commands are on this one node, under one configuration.
+  cat >slurm.conf <<EOF
 ClusterName=votamberlit
 SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=$port
@@ -65,16 +68,25 @@ JobAcctGatherType=jobacct_gather/none
 NodeName=$node NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
 PartitionName=test Nodes=ALL Default=YES MaxTime=10 State=UP
 EOF
-slurmctld -D -i >slurmctld.out 2>&1 &
-pids+=($!)
-slurmd -D >slurmd.out 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ $(sinfo -h -o %t 2>/dev/null) == idle ]] && break
-  sleep 0.2
+  slurmctld -D -i >slurmctld.out 2>&1 &
+  pids+=($!)
+  slurmd -D >slurmd.out 2>&1 &
+  pids+=($!)
+  for _ in $(seq 75); do
+    [[ $(sinfo -h -o %t 2>/dev/null) == idle ]] && return 0
+    sleep 0.2
+  done
+  kill "${pids[@]}" 2>/dev/null
+  wait "${pids[@]}" 2>/dev/null
+  pids=()
+  rm -rf state/* spool/*
+  return 1
+}
+started=false
+for port in $((41000 + $$ % 20000)) $((43000 + $$ % 20000)) $((45000 + $$ % 20000)); do
+  start "$port" && { started=true; break; }
 done
-[[ $(sinfo -h -o %t 2>/dev/null) == idle ]] ||
-  { echo "FAIL: the node did not come up: $(tail -n 5 slurmctld.log slurmd.log)"; exit 1; }
+$started || { echo "FAIL: the node did not come up: $(tail -n 5 slurmctld.log slurmd.log)"; exit 1; }
 
 T='C:\data\/*\.txt'
 for i in $(seq 3000); do
