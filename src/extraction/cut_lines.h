@@ -67,8 +67,12 @@ struct CutOptions {
   unsigned workers = 1;
 };
 
+// How the input ended: read up to its length (or the end of a pipe), or at a byte 26, which ends
+// it wherever it stands.
+enum class InputEnd { kReadToEnd, kEndOfFileMark };
+
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
-void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report, const CutOptions& options = {});
+InputEnd WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
+                       const CutReport& report, const CutOptions& options = {});
 
 }  // namespace extraction

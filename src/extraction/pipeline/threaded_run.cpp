@@ -78,8 +78,9 @@ void CutAndWrite(SlotQueue& queue, CutterWork& work, const CutInput& input, cons
 
 }  // namespace
 
-bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                  unsigned workers, CutSink& result, const CutReport& report) {
+std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts& parts,
+                                     const Layout& layout, unsigned workers, CutSink& result,
+                                     const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
   SharedLine shared;
@@ -107,7 +108,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     });
     if (!started) break;
   }
-  if (crew.size() == 0) return false;
+  if (crew.size() == 0) return std::nullopt;
   bool readerStarted = crew.Start([&queue, &reader] {
     try {
       reader->Run();
@@ -118,7 +119,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
       queue.ReaderFinished(std::current_exception());
     }
   });
-  if (!readerStarted) return false;
+  if (!readerStarted) return std::nullopt;
 
   // When the reader places the blocks, the lines read so far, in order, are known from the blocks
   // on the result: the last line complete in them, or in the one being written.
@@ -167,7 +168,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
       report.readEnded(shared.seen ? &shared.line : nullptr);
     }
   }
-  return true;
+  // Unless a placed block's mark ended the result, the reader has finished, and what it met holds.
+  const bool mark = queue.EndedAtMark() || reader->metEndOfFileMark();
+  return mark ? InputEnd::kEndOfFileMark : InputEnd::kReadToEnd;
 }
 
 }  // namespace extraction::pipeline
