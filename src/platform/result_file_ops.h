@@ -4,9 +4,11 @@
 // name taken by somebody else means); an implementation only makes the calls and says what it
 // found.
 //
-// One object serves one run on one result: it remembers the target OpenTarget opened (what a new
-// file must copy from it; on Windows, where each of its handles writes next), and a second target
-// needs an object of its own.
+// One object serves one run on one result. What it must know of a file between two calls it keeps
+// in a record of that handle, from the call that opened it to its close: for a target OpenTarget
+// opened, what a new file must copy from it; on Windows, where each handle writes next. The
+// writeback pacing behind AfterWrite follows the one file the run writes, so a second run needs
+// an object of its own.
 //
 // Every operation that can fail throws IoError with the report's code for the system's error, after
 // leaving nothing of its own behind (a file it made and could not finish is removed again). Handles

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -100,7 +101,7 @@ class PosixResultFileOps final : public ResultFileOps {
     target.appendOnly = IsAppendOnly(fd);
     const std::string real = RealPathOf(path);
     std::tie(target.folder, target.name) = Split(real.empty() ? path : real);
-    info_ = info;
+    targets_[fd] = info;
     return target;
   }
 
@@ -147,8 +148,8 @@ class PosixResultFileOps final : public ResultFileOps {
     if (like == nullptr) return made;
     // A second name would keep the old content, another owner could not be given back, and a
     // file whose access rules, attributes or flags cannot all be copied would lose them.
-    if (info_.st_nlink != 1 || info_.st_uid != ::geteuid() ||
-        !MakeLike(fd, Fd(like->file), info_)) {
+    const struct stat& info = InfoOf(like->file);
+    if (info.st_nlink != 1 || info.st_uid != ::geteuid() || !MakeLike(fd, Fd(like->file), info)) {
       ::close(fd);
       if (made.named) Unlink(folder + name);
       return {};
@@ -286,12 +287,15 @@ class PosixResultFileOps final : public ResultFileOps {
   }
 
   void Close(FileHandle file) override {
+    targets_.erase(Fd(file));
     // EINTR: the file is closed all the same, and a local file loses nothing to the interruption.
     if (::close(Fd(file)) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
   }
 
   void CloseQuietly(FileHandle file) noexcept override {
-    if (file != kNoFile) ::close(Fd(file));
+    if (file == kNoFile) return;
+    targets_.erase(Fd(file));
+    ::close(Fd(file));
   }
 
   void SyncFolder(const std::string& folder) override {
@@ -322,12 +326,14 @@ class PosixResultFileOps final : public ResultFileOps {
     return true;
   }
 
-  ReplaceOutcome Replace(NewFile& staged, FileHandle&, const std::string& folder,
+  ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
                          const std::string& stagedName, const std::string& name) override {
     const std::string stagedPath = folder + stagedName;
     // The kernel clears the set-group-ID bit on a write by anyone but root: the mode is given
     // again after the last one.
-    if (::fchmod(Fd(staged.file), info_.st_mode & 07777) != 0) throw IoErrorFromErrno(errno);
+    if (::fchmod(Fd(staged.file), InfoOf(target).st_mode & 07777) != 0) {
+      throw IoErrorFromErrno(errno);
+    }
     if (!staged.named) {
       // A name is needed for the rename.
       if (!LinkUnnamed(Fd(staged.file), stagedPath)) {
@@ -373,8 +379,15 @@ class PosixResultFileOps final : public ResultFileOps {
   }
 
  private:
-  // The target as it was opened, for what a new file must copy from it.
-  struct stat info_ {};
+  // The record of a target OpenTarget opened; an empty one for any other handle.
+  const struct stat& InfoOf(FileHandle file) const {
+    static const struct stat kNone {};
+    const auto found = targets_.find(Fd(file));
+    return found == targets_.end() ? kNone : found->second;
+  }
+
+  // Each target as it was opened, for what a new file must copy from it, until it is closed.
+  std::map<int, struct stat> targets_;
   WritebackPacing pacing_;
 };
 

@@ -80,8 +80,8 @@ OpenedTarget Win32ResultFileOps::OpenTarget(const std::string& path, ports::Resu
   target.shape = OpenedTarget::Shape::kRegular;
   target.identity = IdentityFrom(info);
   target.incarnation = IncarnationFrom(info);
-  info_ = info;
   Track(file, mode == ports::ResultMode::kAppend);
+  files_[file].info = info;
   return target;
 }
 
@@ -105,7 +105,7 @@ std::optional<FileIdentity> Win32ResultFileOps::IdentityOf(const std::string& fo
 NewFile Win32ResultFileOps::CreateBeside(const std::string& folder, const std::string& name,
                                          const OpenedTarget* like) {
   const std::string path = folder + name;
-  if (like != nullptr && !Replaceable(like->folder + like->name)) return {};
+  if (like != nullptr && !Replaceable(like->folder + like->name, InfoOf(like->file))) return {};
   HANDLE file =
       ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -124,7 +124,7 @@ NewFile Win32ResultFileOps::CreateBeside(const std::string& folder, const std::s
     // not every implementation of it carries over.
     constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes = info_.dwFileAttributes & kKeptAttributes;
+    const DWORD attributes = InfoOf(like->file).dwFileAttributes & kKeptAttributes;
     if (!::SetFileAttributesW(WidePath(path).c_str(),
                               attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
       ::CloseHandle(file);
@@ -235,8 +235,9 @@ void Win32ResultFileOps::Remove(const std::string& folder, const std::string& na
 // Replacing takes the right to delete the target, which a program holding it open without
 // sharing that right denies; writing in place is then still possible. A second name would keep
 // the old content, and a link would be replaced instead of the file it leads to.
-bool Win32ResultFileOps::Replaceable(const std::string& path) const {
-  if (info_.nNumberOfLinks != 1 || (info_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+bool Win32ResultFileOps::Replaceable(const std::string& path,
+                                     const BY_HANDLE_FILE_INFORMATION& info) const {
+  if (info.nNumberOfLinks != 1 || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return false;
   }
   HANDLE deletable = ::CreateFileW(WidePath(path).c_str(), DELETE,
@@ -245,6 +246,12 @@ bool Win32ResultFileOps::Replaceable(const std::string& path) const {
   if (deletable == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(deletable);
   return true;
+}
+
+const BY_HANDLE_FILE_INFORMATION& Win32ResultFileOps::InfoOf(FileHandle file) const {
+  static const BY_HANDLE_FILE_INFORMATION kNone{};
+  const auto disk = files_.find(Handle(file));
+  return disk == files_.end() ? kNone : disk->second.info;
 }
 
 std::unique_ptr<ResultFileOps> SystemResultFileOps() {

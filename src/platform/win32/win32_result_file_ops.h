@@ -66,9 +66,13 @@ class Win32ResultFileOps final : public ResultFileOps {
     unsigned long long position = 0;
     // Every write goes to the end, wherever that is then.
     bool appending = false;
+    // What the system said of a target as it was opened, for what a new file must copy from it.
+    BY_HANDLE_FILE_INFORMATION info{};
   };
 
-  void Track(HANDLE file, bool appending) { files_[file] = {0, appending}; }
+  void Track(HANDLE file, bool appending) { files_[file] = {0, appending, {}}; }
+  // The record of a target OpenTarget opened; an empty one for any other handle.
+  const BY_HANDLE_FILE_INFORMATION& InfoOf(FileHandle file) const;
   FileHandle Tracked(HANDLE file) {
     Track(file, false);
     return Of(file);
@@ -77,9 +81,9 @@ class Win32ResultFileOps final : public ResultFileOps {
   static std::size_t WriteOnceAt(FileHandle file, unsigned long long offset,
                                  std::string_view bytes);
 
-  bool Replaceable(const std::string& path) const;
+  bool Replaceable(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info) const;
 
-  BY_HANDLE_FILE_INFORMATION info_{};
+  // Every handle on a disk file this object opened, until it closes it.
   std::map<HANDLE, DiskFile> files_;
 };
 
