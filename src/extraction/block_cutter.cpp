@@ -100,8 +100,9 @@ BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions ins
   return CutShortLinesPortable;
 }
 
-BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
+BlockCutter::BlockCutter(const TemplateParts& parts, LineEnd lineEnd, Instructions instructions)
     : parts_(parts),
+      lineEnd_(lineEnd),
       buildMasks_(MaskBuilderFor(instructions)),
       cutShortLines_(ShortLineCutFor(instructions)),
       prefix_(NeedleFor(parts.prefix)),
@@ -186,8 +187,8 @@ std::size_t BlockCutter::CutCompacted(std::string_view rest, const char* compact
   cuttingCompacted_ = false;
   // A last line of lone CRs alone, without a line feed, is still a line, now empty: its cut is.
   if (rest.back() != '\n' && (compacted.empty() || compacted.back() == '\n')) {
-    std::memcpy(out + written, kLineEnd.data(), kLineEnd.size());
-    written += kLineEnd.size();
+    std::memcpy(out + written, lineEnd_.bytes, sizeof lineEnd_.bytes);
+    written += lineEnd_.size;
   }
   return written;
 }
@@ -208,9 +209,9 @@ char* BlockCutter::CutLineAlone(std::string_view block, std::size_t lineStart, c
           : CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
   std::memcpy(out, cut.data(), cut.size());
   out += cut.size();
-  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+  std::memcpy(out, lineEnd_.bytes, sizeof lineEnd_.bytes);
   nextLine = lineEnd + 1;
-  return out + kLineEnd.size();
+  return out + lineEnd_.size;
 }
 
 std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
@@ -261,8 +262,8 @@ std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
       }
     }
     written += cut.size();
-    std::memcpy(written, kLineEnd.data(), kLineEnd.size());
-    written += kLineEnd.size();
+    std::memcpy(written, lineEnd_.bytes, sizeof lineEnd_.bytes);
+    written += lineEnd_.size;
     lineStart = lineEnd + 1;
     phase = Phase::kPrefix;
     earlySuffix = kNone;

@@ -13,6 +13,7 @@
 
 #include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/line_end.h"
 
 namespace extraction {
 
@@ -28,13 +29,13 @@ class BlockCutter {
   // Every build gives the same bytes.
   enum class Instructions { kWidest, kAvx2, kPortable };
 
-  explicit BlockCutter(const TemplateParts& parts,
+  explicit BlockCutter(const TemplateParts& parts, LineEnd lineEnd = LineEnd::kCrLf,
                        Instructions instructions = Instructions::kWidest);
 
-  // Writes the cut of every line in `block`, each followed by CR LF, to `out`, and returns how many
-  // bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more may be
-  // overwritten. Every line ends in LF except perhaps the last, which the block's end then ends.
-  // The block holds no byte 26.
+  // Writes the cut of every line in `block`, each followed by the line end, to `out`, and returns
+  // how many bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more
+  // may be overwritten. Every line ends in LF except perhaps the last, which the block's end then
+  // ends. The block holds no byte 26.
   std::size_t Cut(std::string_view block, char* out);
 
  private:
@@ -54,7 +55,6 @@ class BlockCutter {
 
   // Masks of 8 KiB, kept in the first-level cache.
   static constexpr std::size_t kWindowsAtOnce = 128;
-  static constexpr std::string_view kLineEnd = "\r\n";
 
   static Needle NeedleFor(std::string_view bytes);
   static BuildMasksFunction MaskBuilderFor(Instructions instructions);
@@ -74,6 +74,7 @@ class BlockCutter {
   static bool Matches(const Needle& needle, const char* at);
 
   const TemplateParts& parts_;
+  const LineEndBytes lineEnd_;
   BuildMasksFunction buildMasks_;
   CutShortLinesFunction cutShortLines_;
   // Null where the masks find the lone CRs for the copy.

@@ -18,7 +18,7 @@ struct Avx512Build : BmiCounts {
 
   static constexpr bool kCutsLinesWithoutPrefix = true;
   static char* CutLinesWithoutPrefix(const char* data, std::size_t begin, std::size_t last,
-                                     std::string_view suffix, char* out);
+                                     std::string_view suffix, LineEndBytes ending, char* out);
 };
 
 // `a + b + carry`, and its carry out.
@@ -56,7 +56,8 @@ inline std::uint64_t SubtractWithBorrow(std::uint64_t a, std::uint64_t b, unsign
 // one subtraction, and those bytes and each CR LF are squeezed out in a register. A bare line feed
 // is the one place where bytes are added (a CR before it), and is written on its own.
 char* Avx512Build::CutLinesWithoutPrefix(const char* data, std::size_t begin, std::size_t last,
-                                         std::string_view suffix, char* out) {
+                                         std::string_view suffix, LineEndBytes ending, char* out) {
+  const bool crLf = ending.size == 2;
   const __m512i lineFeeds = _mm512_set1_epi8('\n');
   const __m512i carriageReturns = _mm512_set1_epi8('\r');
   __m512i suffixBytes[16];  // the short-line cut takes needles of up to 16 bytes
@@ -99,6 +100,13 @@ char* Avx512Build::CutLinesWithoutPrefix(const char* data, std::size_t begin, st
     // Each start's carry runs through the bytes that are no stop and sets the first that is.
     const std::uint64_t cutEnds = AddWithCarry(starts, ~stops, carry) & stops;
     const std::uint64_t cut = SubtractWithBorrow(cutEnds, starts, borrow);
+    if (!crLf) {
+      // LF alone: every line end is its line feed.
+      const std::uint64_t keep = (cut | lineFeed) & inside;
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, bytes));
+      out += __builtin_popcountll(keep);
+      continue;
+    }
     std::uint64_t keep = (cut | lineEndCarriageReturn | (lineFeed & ~bareLineFeed)) & inside;
     std::uint64_t bare = bareLineFeed;
     while (bare != 0) {

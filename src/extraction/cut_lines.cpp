@@ -22,10 +22,10 @@ void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& r
   const bool oneBlock = input.length && *input.length <= kBlockSize;
   const unsigned workers = std::min(options.workers, kMaxWorkers);
   if (!oneBlock && workers > 1 &&
-      pipeline::RunOnThreads(input, parts, layout, workers, result, report)) {
+      pipeline::RunOnThreads(input, parts, options.lineEnd, layout, workers, result, report)) {
     return;
   }
-  pipeline::RunInline(input, parts, layout, result, report);
+  pipeline::RunInline(input, parts, options.lineEnd, layout, result, report);
 }
 
 }  // namespace extraction

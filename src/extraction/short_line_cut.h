@@ -165,6 +165,7 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
   const Needle prefix(cutter.prefix_);
   const Needle suffix(cutter.suffix_);
+  const LineEndBytes ending = cutter.lineEnd_;
   char* written = out;
 
   constexpr std::size_t kMasks = BlockCutter::kWindowsAtOnce + kLookAhead;
@@ -178,8 +179,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   std::size_t lineStart = 0;
   // An empty first line, cut here, so that every line end has a byte before it.
   if (data[0] == '\n') {
-    std::memcpy(written, BlockCutter::kLineEnd.data(), BlockCutter::kLineEnd.size());
-    written += BlockCutter::kLineEnd.size();
+    std::memcpy(written, ending.bytes, sizeof ending.bytes);
+    written += ending.size;
     lineStart = 1;
   }
   std::size_t linesWithLoneCarriageReturns = 0;
@@ -225,7 +226,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
         if (lineFeeds > 0) {
           written = Build::CutLinesWithoutPrefix(
               data, lineStart, stretchBase + lastLineFeed,
-              cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), written);
+              cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), ending,
+              written);
           lineStart = stretchBase + lastLineFeed + 1;
           linesBefore += lineFeeds;
           continue;
@@ -296,8 +298,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       static_assert(kFastReach == 128 && BlockCutter::kWritePast >= kFastReach);
       Build::Copy128(written, stretch + cutStart);
       written += length;
-      std::memcpy(written, BlockCutter::kLineEnd.data(), BlockCutter::kLineEnd.size());
-      written += BlockCutter::kLineEnd.size();
+      std::memcpy(written, ending.bytes, sizeof ending.bytes);
+      written += ending.size;
     }
     lineStart = stretchBase + starts[lines];
     linesBefore += lines;

@@ -6,12 +6,13 @@
 #include "extraction/cut_lines.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/line_end.h"
 #include "extraction/pipeline/block_layout.h"
 
 namespace extraction::pipeline {
 
 // False when no thread could be started, before anything was read.
-bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                  unsigned workers, CutSink& result, const CutReport& report);
+bool RunOnThreads(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+                  const Layout& layout, unsigned workers, CutSink& result, const CutReport& report);
 
 }  // namespace extraction::pipeline
