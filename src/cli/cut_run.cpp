@@ -77,7 +77,7 @@ class Run {
 
   int ToStandardOutput() {
     StandardOutput output;
-    OutputSink sink(output, options_.lineEnds);
+    OutputSink sink(output);
     int status = kSucceeded;
     for (const std::string& input : options_.inputs) {
       failedAt_ = Name(input);
@@ -122,7 +122,7 @@ class Run {
                                       ? platform::ResultMode::kAppend
                                       : platform::ResultMode::kRewrite);
       ResultOutput output(result);
-      OutputSink sink(output, options_.lineEnds);
+      OutputSink sink(output);
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
         failedAt_ = Name(options_.inputs[i]);
         if (!opened[i]) opened[i] = Open(options_.inputs[i]);
@@ -172,6 +172,8 @@ class Run {
     extraction::CutInput input = meter_.Following(source.Reading(sameFileResult));
     extraction::CutOptions cutting;
     cutting.workers = platform::UsableProcessorCount();
+    cutting.lineEnd =
+        options_.lineEnds == LineEnds::kLf ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf;
     extraction::WriteCutLines(input, parts_, sink, report_, cutting);
     source.Close();
   }

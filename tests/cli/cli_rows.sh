@@ -133,6 +133,7 @@ row "NUL bytes belong to the line" 0 'a\0b\r\n' '' file:'xa\0b;\n' -- 'x/*\;'
 row "no line matched: status 0" 0 'plain\r\n' '' file:'plain\n' -- 'x/*\y'
 row "an empty input" 0 '' '' file:'' -- "$T"
 row "--lf: LF line ends" 0 'notes\nno prefix here\na\nabc\n' '' none -- --lf "$T" in.txt
+row "--lf: CR LF, LF, a lone CR and an unended last line all end in LF" 0 'a\n\nbc\nd\n' '' file:'a\r\n\nb\rc\r\nd' -- --lf '/*\'
 row "-d" 0 'Y\r\n' '' file:'xaYbz\n' -- -d '|' 'a|b'
 row "--delimiter=" 0 'Y\r\n' '' file:'xaYbz\n' -- --delimiter='|' 'a|b'
 row "-n strips leading markers" 0 'abc\r\n' '' file:'1. abc;\n' -- -n '%n. /*\;'
