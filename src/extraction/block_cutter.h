@@ -2,14 +2,16 @@
 // suffix are found for 64 bytes at a time as bit masks, and each line is then cut from the few
 // places its masks mark. A line those places do not settle (one that holds a CR other than its
 // line end, that runs far past its first windows, or whose candidates cost more than the line is
-// long) is cut by the rule itself, after its CRs are dropped. The same bytes come out as from
-// splitting the lines and applying TrimLine to each.
+// long) is cut by the rule itself, after its CRs are dropped. Where the processor has AVX-512 BW
+// and VBMI2, every line of a stretch is cut at once from its masks instead (WideBlockCut). The
+// same bytes come out as from splitting the lines and applying TrimLine to each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
@@ -47,11 +49,9 @@ class BlockCutter {
   };
   template <typename Build>
   friend class ShortLineCut;
+  friend class WideBlockCut;
   using CutShortLinesFunction = std::size_t (*)(BlockCutter& cutter, std::string_view block,
                                                 char* out);
-  // Copies `rest` to `to` without the CRs that no line feed follows and returns the bytes that
-  // took; may write up to kMaskWindow bytes past them.
-  using DropLoneCarriageReturnsFunction = std::size_t (*)(std::string_view rest, char* to);
 
   // Masks of 8 KiB, kept in the first-level cache.
   static constexpr std::size_t kWindowsAtOnce = 128;
@@ -77,14 +77,13 @@ class BlockCutter {
   const LineEndBytes lineEnd_;
   BuildMasksFunction buildMasks_;
   CutShortLinesFunction cutShortLines_;
-  // Null where the masks find the lone CRs for the copy.
-  DropLoneCarriageReturnsFunction dropLoneCarriageReturns_ = nullptr;
   Needle prefix_;
   Needle suffix_;
   std::string compacted_;  // a line with its CRs dropped
   // The rest of a block with its lone CRs dropped, and whether it is being cut: it then holds none.
   std::string compactedBlock_;
   bool cuttingCompacted_ = false;
+  std::vector<std::uint64_t> cutMasks_;  // the widest build's masks of a stretch
 };
 
 }  // namespace extraction
