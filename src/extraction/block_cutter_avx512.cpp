@@ -31,7 +31,8 @@ namespace extraction {
 
 namespace {
 
-// A stretch the masks of which stay in the first-level cache; longer stretches were no faster.
+// Stretches of about this many bytes of whole lines: the stretch, its copy without lone CRs and
+// its masks are read again by the later passes, from the first- or second-level cache.
 constexpr std::size_t kStretch = std::size_t{16} << 10;
 
 // What the cut needs of each window: where cuts start, where they may stop, and its line ends.
@@ -288,9 +289,11 @@ void WideBlockCut::Mark(std::size_t size) {
   unsigned char carry = 0;
   std::uint64_t lineFeedBefore = 1;  // the stretch starts a line
   std::uint64_t prefixBefore = 0;    // the starts of the prefix in the window before
-  // The line starts of the last window before this one that has any, and that window.
+  // The line starts of the last window before this one that has any, that window, and its cut
+  // starts, held here until no later window can add to them.
   std::uint64_t lastStarts = 1;
   std::size_t lastStartWindow = 0;
+  std::uint64_t lastCutStarts = 0;
   // `valid`: the window's bytes that are the stretch's, all but in its last window.
   auto mark = [&](std::size_t w, std::uint64_t valid) __attribute__((always_inline)) {
     const char* at = clean + w * kMaskWindow;
@@ -314,18 +317,21 @@ void WideBlockCut::Mark(std::size_t size) {
     // to a line that began before the window unless one starts at its first byte.
     const std::uint64_t unprefixed = Extract(first & ~prefixEnd, lineFeed);
     const std::uint64_t open = ~lineStart & 1;
-    masks[lastStartWindow].cutStart |= HighestBit(lastStarts) & (0 - (open & unprefixed));
+    lastCutStarts |= HighestBit(lastStarts) & (0 - (open & unprefixed));
+    const std::uint64_t cutStarts = (first & prefixEnd) | Deposit(unprefixed >> open, lineStart);
     // A cut stops at the first suffix at or after its start, or at its line end, which is the CR
     // of a CR LF or a bare line feed: the first of CR and LF.
-    masks[w] = {(first & prefixEnd) | Deposit(unprefixed >> open, lineStart),
-                suffixStart | carriageReturn | lineFeed, lineFeed, carriageReturn};
-    if (lineStart != 0) {
-      lastStarts = lineStart;
-      lastStartWindow = w;
-    }
+    masks[w] = {cutStarts, suffixStart | carriageReturn | lineFeed, lineFeed, carriageReturn};
+    // Stored every time, without a branch, and again once this window holds them.
+    masks[lastStartWindow].cutStart = lastCutStarts;
+    const bool starts = lineStart != 0;
+    lastStarts = starts ? lineStart : lastStarts;
+    lastStartWindow = starts ? w : lastStartWindow;
+    lastCutStarts = starts ? cutStarts : lastCutStarts;
   };
   for (std::size_t w = 0; w + 1 < windows; ++w) mark(w, ~std::uint64_t{0});
   mark(windows - 1, ~std::uint64_t{0} >> (windows * kMaskWindow - size));
+  masks[lastStartWindow].cutStart = lastCutStarts;
 }
 
 template <bool kCrLf>
