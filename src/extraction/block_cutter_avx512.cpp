@@ -322,7 +322,7 @@ void WideBlockCut::Mark(std::size_t size) {
     // A cut stops at the first suffix at or after its start, or at its line end, which is the CR
     // of a CR LF or a bare line feed: the first of CR and LF.
     masks[w] = {cutStarts, suffixStart | carriageReturn | lineFeed, lineFeed, carriageReturn};
-    // Stored every time, without a branch, and again once this window holds them.
+    // Stored every window, without a branch: the last store to a window is the one that counts.
     masks[lastStartWindow].cutStart = lastCutStarts;
     const bool starts = lineStart != 0;
     lastStarts = starts ? lineStart : lastStarts;
@@ -352,16 +352,17 @@ char* WideBlockCut::Write(std::size_t size, char* out) {
       std::uint64_t bare = mask.lineFeed & ~((carriageReturn << 1) | carriageReturnBefore);
       carriageReturnBefore = carriageReturn >> 63;
       keep |= carriageReturn | (mask.lineFeed & ~bare);
-      while (bare != 0) [[unlikely]] {
-          // Up to the bare line feed, then the CR LF it stands for.
-          const std::uint64_t before = (bare & (0 - bare)) - 1;
-          _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep & before, bytes));
-          out += __builtin_popcountll(keep & before);
-          std::memcpy(out, "\r\n", 2);
-          out += 2;
-          keep &= ~before;
-          bare &= bare - 1;
-        }
+      // Rare: a CR LF is the usual line end, and a bare line feed is what adds a byte.
+      while (__builtin_expect(bare != 0, 0)) {
+        // Up to the bare line feed, then the CR LF it stands for.
+        const std::uint64_t before = (bare & (0 - bare)) - 1;
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep & before, bytes));
+        out += __builtin_popcountll(keep & before);
+        std::memcpy(out, "\r\n", 2);
+        out += 2;
+        keep &= ~before;
+        bare &= bare - 1;
+      }
     } else {
       keep |= mask.lineFeed;
     }
