@@ -53,12 +53,15 @@ struct NeedleBytes {
   std::size_t length;
 };
 
-// `a + b + carry`, and its carry out.
+// `a + b + carry`, and its carry out. On x86-64 in three instructions with the carry kept in a
+// byte register: GCC stores each sum of the intrinsic to memory as well.
 inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, unsigned char& carry) {
 #if defined(__x86_64__)
-  unsigned long long sum = 0;
-  carry = _addcarry_u64(carry, a, b, &sum);
-  return sum;
+  asm("addb $0xff, %[carry]\n\tadcq %[b], %[a]\n\tsetc %[carry]"
+      : [a] "+r"(a), [carry] "+q"(carry)
+      : [b] "r"(b)
+      : "cc");
+  return a;
 #else
   const std::uint64_t partial = a + b;
   const std::uint64_t sum = partial + carry;
@@ -67,12 +70,14 @@ inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, unsigned cha
 #endif
 }
 
-// `a - b - borrow`, and its borrow out.
+// `a - b - borrow`, and its borrow out, the same way.
 inline std::uint64_t SubtractWithBorrow(std::uint64_t a, std::uint64_t b, unsigned char& borrow) {
 #if defined(__x86_64__)
-  unsigned long long difference = 0;
-  borrow = _subborrow_u64(borrow, a, b, &difference);
-  return difference;
+  asm("addb $0xff, %[borrow]\n\tsbbq %[b], %[a]\n\tsetc %[borrow]"
+      : [a] "+r"(a), [borrow] "+q"(borrow)
+      : [b] "r"(b)
+      : "cc");
+  return a;
 #else
   const std::uint64_t partial = a - b;
   const std::uint64_t difference = partial - borrow;
