@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 
 namespace bench {
 
-class NullStatusLine final : public extraction::StatusLine {
+class NullStatusLine final : public ports::StatusLine {
  public:
   void SetText(std::string_view) override {}
 };
 
-class NullShell final : public extraction::Shell {
+class NullShell final : public ports::Shell {
  public:
   void Open(const std::string&) override {}
 };
@@ -40,7 +40,7 @@ template <typename Run>
 int RunTellingFailures(const char* program, const Run& run) {
   try {
     return run();
-  } catch (const extraction::IoError& error) {
+  } catch (const ports::IoError& error) {
     std::fprintf(stderr, "%s: %s (code %d)\n", program, error.what(), error.code());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program);

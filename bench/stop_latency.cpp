@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StopAt final : public extraction::RunProgress {
+class StopAt final : public ports::RunProgress {
  public:
   explicit StopAt(Clock::time_point when) : when_(when) {}
   bool KeepGoing() override {
@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
   bench::NullShell shell;
   StopAt progress(Clock::now() + std::chrono::milliseconds(std::atoi(argv[4])));
   return bench::RunTellingFailures(argv[0], [&] {
-    const extraction::RunOutcome outcome =
+    const ports::RunOutcome outcome =
         extraction::RunSearch(settings, extraction::StatusMessages{}, statusLine, shell, progress);
-    if (outcome != extraction::RunOutcome::kStopped) {
+    if (outcome != ports::RunOutcome::kStopped) {
       std::printf("finished before the stop\n");
       return 0;
     }

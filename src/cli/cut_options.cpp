@@ -59,14 +59,15 @@ enum class Option {
   kVersion
 };
 
-struct OptionSpec {
+// An option the tool knows, by its names, and whether a value follows it.
+struct KnownOption {
   char shortName;  // 0: long only
   const char* longName;
   bool takesValue;
   Option option;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kKnownOptions[] = {
     {'d', "delimiter", true, Option::kDelimiter}, {'n', "numbering", false, Option::kNumbering},
     {'m', "marker", true, Option::kMarker},       {'o', "output", true, Option::kOutput},
     {'a', "append", false, Option::kAppend},      {0, "lf", false, Option::kLf},
@@ -74,10 +75,10 @@ constexpr OptionSpec kOptions[] = {
     {'h', "help", false, Option::kHelp},          {'V', "version", false, Option::kVersion},
 };
 
-const OptionSpec& LongOption(std::string_view name) {
-  const OptionSpec* found = nullptr;
+const KnownOption& LongOption(std::string_view name) {
+  const KnownOption* found = nullptr;
   int matches = 0;
-  for (const OptionSpec& spec : kOptions) {
+  for (const KnownOption& spec : kKnownOptions) {
     const std::string_view full = spec.longName;
     if (full == name) return spec;
     if (full.starts_with(name)) {
@@ -90,8 +91,8 @@ const OptionSpec& LongOption(std::string_view name) {
   throw UsageError("option '--" + std::string(name) + "' is ambiguous");
 }
 
-const OptionSpec& ShortOption(char name) {
-  for (const OptionSpec& spec : kOptions) {
+const KnownOption& ShortOption(char name) {
+  for (const KnownOption& spec : kKnownOptions) {
     if (spec.shortName != 0 && spec.shortName == name) return spec;
   }
   throw UsageError(std::string("invalid option -- '") + name + "'");
@@ -103,8 +104,8 @@ struct Value {
   std::string text;
 };
 
-void Apply(const OptionSpec& spec, const Value& value, Command& command) {
-  CutOptions& options = command.options;
+void Apply(const KnownOption& spec, const Value& value, Command& command) {
+  CommandLineOptions& options = command.options;
   switch (spec.option) {
     case Option::kDelimiter:
       options.delimiter = value.text;
@@ -119,7 +120,7 @@ void Apply(const OptionSpec& spec, const Value& value, Command& command) {
       options.outputPath = value.path;
       break;
     case Option::kAppend:
-      options.outputMode = OutputMode::kAppend;
+      options.resultMode = ports::ResultMode::kAppend;
       break;
     case Option::kLf:
       options.lineEnds = LineEnds::kLf;
@@ -161,7 +162,7 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
       optionsEnded = true;
     } else if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
-      const OptionSpec& spec = LongOption(arg.substr(2, equals - 2));
+      const KnownOption& spec = LongOption(arg.substr(2, equals - 2));
       const std::string shown = std::string("'--") + spec.longName + "'";
       Value value;
       if (equals != std::string_view::npos) {
@@ -174,7 +175,7 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
       Apply(spec, value, command);
     } else {
       for (std::size_t at = 1; at < arg.size() && command.request == Request::kCut; ++at) {
-        const OptionSpec& spec = ShortOption(arg[at]);
+        const KnownOption& spec = ShortOption(arg[at]);
         if (!spec.takesValue) {
           Apply(spec, {}, command);
           continue;
@@ -192,9 +193,9 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
     }
   }
   if (command.request != Request::kCut) return command;
-  CutOptions& options = command.options;
+  CommandLineOptions& options = command.options;
   if (operands.empty()) throw UsageError("missing TEMPLATE");
-  if (options.outputMode == OutputMode::kAppend && !options.outputPath) {
+  if (options.resultMode == ports::ResultMode::kAppend && !options.outputPath) {
     throw UsageError("option '--append' needs '--output'");
   }
   options.extractionTemplate = operands.front()->text;

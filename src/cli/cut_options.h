@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "extraction/extraction_rule.h"
 #include "platform/command_line.h"
+#include "ports/result_mode.h"
 
 namespace cli {
 
@@ -21,15 +23,14 @@ enum class ProgressDisplay {
   kNever,
 };
 
-enum class OutputMode { kRewrite, kAppend };
-
-struct CutOptions {
+// What the command line asks the tool to cut, how, and where to.
+struct CommandLineOptions {
   std::string extractionTemplate;
-  std::string delimiter = "/*\\";
-  std::string marker = "%n";
+  std::string delimiter{extraction::kDefaultDelimiter};
+  std::string marker{extraction::kDefaultMarker};
   bool numbering = false;
   std::optional<std::string> outputPath;  // standard output when empty
-  OutputMode outputMode = OutputMode::kRewrite;
+  ports::ResultMode resultMode = ports::ResultMode::kRewrite;
   LineEnds lineEnds = LineEnds::kCrLf;
   ProgressDisplay progress = ProgressDisplay::kWhenWatched;
   std::vector<std::string> inputs;  // "-" is the standard input; none given means it alone
@@ -39,7 +40,7 @@ enum class Request { kCut, kHelp, kVersion };
 
 struct Command {
   Request request = Request::kCut;
-  CutOptions options;
+  CommandLineOptions options;
 };
 
 class UsageError : public std::runtime_error {

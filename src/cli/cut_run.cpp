@@ -1,21 +1,22 @@
 #include "cli/cut_run.h"
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/output_sink.h"
 #include "cli/progress_meter.h"
+#include "extraction/cut_job.h"
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/input_source.h"
 #include "platform/command_line.h"
-#include "platform/file_system.h"
-#include "platform/processor_count.h"
-#include "platform/result_file.h"
 #include "platform/standard_output.h"
 #include "ports/io_error.h"
 
@@ -47,26 +48,35 @@ class StandardOutput final : public ByteOutput {
   }
 };
 
+// The result's sink as an output that takes all it is given: the tool is never stopped, so it
+// waits for a stalled reader however long.
 class ResultOutput final : public ByteOutput {
  public:
-  explicit ResultOutput(platform::ResultFile& result) : result_(result) {}
-  void Write(std::string_view bytes) override { result_.Write(bytes); }
+  explicit ResultOutput(extraction::CutSink& result) : result_(result) {}
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) bytes.remove_prefix(result_.WriteWithin(bytes, std::chrono::hours(1)));
+  }
 
  private:
-  platform::ResultFile& result_;
+  extraction::CutSink& result_;
 };
 
-std::unique_ptr<extraction::InputSource> Open(const std::string& input) {
-  if (IsStandardInput(input)) {
-    return std::make_unique<extraction::InputSource>(platform::StandardInput::Tag{});
+std::vector<extraction::JobInput> JobInputs(const std::vector<std::string>& inputs) {
+  std::vector<extraction::JobInput> job;
+  for (const std::string& input : inputs) {
+    if (IsStandardInput(input)) {
+      job.push_back({extraction::JobInput::Kind::kStandardInput, {}});
+    } else {
+      job.push_back({extraction::JobInput::Kind::kFile, input});
+    }
   }
-  return std::make_unique<extraction::InputSource>(input);
+  return job;
 }
 
 // The run's state shared by its steps: what it cuts with and where a failure is to be told.
 class Run {
  public:
-  Run(const CutOptions& options, std::chrono::steady_clock::time_point programStart)
+  Run(const CommandLineOptions& options, std::chrono::steady_clock::time_point programStart)
       : options_(options),
         parts_(extraction::ParseTemplate(options.extractionTemplate, options.delimiter,
                                          options.marker, options.numbering)),
@@ -78,12 +88,12 @@ class Run {
   int ToStandardOutput() {
     StandardOutput output;
     OutputSink sink(output);
+    extraction::CutJob job(JobInputs(options_.inputs));
     int status = kSucceeded;
-    for (const std::string& input : options_.inputs) {
-      failedAt_ = Name(input);
+    for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
+      failedAt_ = Name(options_.inputs[i]);
       try {
-        std::unique_ptr<extraction::InputSource> source = Open(input);
-        Cut(*source, nullptr, sink);
+        Cut(job, i, sink);
       } catch (const ports::IoError& error) {
         Fail(error.what());
         // The output is gone; a failed input is one of several.
@@ -97,40 +107,22 @@ class Run {
 
   int ToResultFile() {
     const std::string& path = *options_.outputPath;
-    std::vector<std::unique_ptr<extraction::InputSource>> opened(options_.inputs.size());
-    std::vector<bool> isResult(options_.inputs.size(), false);
+    extraction::CutJob job(JobInputs(options_.inputs));
     try {
-      // An input that the result's path names is opened before the result, which may replace
-      // the file the path names, and counted as it stands: it is read as it was before the run.
-      const std::optional<platform::FileIdentity> resultIdentity = platform::IdentityOf(path);
-      bool standardInputTaken = false;
-      for (std::size_t i = 0; i < options_.inputs.size() && resultIdentity; ++i) {
-        const std::string& input = options_.inputs[i];
-        failedAt_ = Name(input);
-        if (IsStandardInput(input)) {
-          if (standardInputTaken) continue;
-          standardInputTaken = true;
-        } else if (platform::IdentityOf(input) != resultIdentity) {
-          continue;
-        }
-        opened[i] = Open(input);
-        isResult[i] = opened[i]->Identity() == *resultIdentity;
+      try {
+        job.OpenResult(platform::ResultPathFromArgument(path), options_.resultMode);
+      } catch (...) {
+        failedAt_ = job.At() ? Name(options_.inputs[*job.At()]) : path;
+        throw;
       }
-      failedAt_ = path;
-      platform::ResultFile result(platform::ResultPathFromArgument(path),
-                                  options_.outputMode == OutputMode::kAppend
-                                      ? platform::ResultMode::kAppend
-                                      : platform::ResultMode::kRewrite);
-      ResultOutput output(result);
+      ResultOutput output(job.ResultSink());
       OutputSink sink(output);
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
         failedAt_ = Name(options_.inputs[i]);
-        if (!opened[i]) opened[i] = Open(options_.inputs[i]);
-        Cut(*opened[i], isResult[i] ? &result : nullptr, sink);
-        opened[i].reset();
+        Cut(job, i, sink);
       }
       failedAt_ = path;
-      result.Commit();
+      job.Commit();
     } catch (const ports::IoError& error) {
       Fail(error.what());
       return kFailed;
@@ -146,7 +138,7 @@ class Run {
   }
 
  private:
-  static bool ShowsProgress(const CutOptions& options) {
+  static bool ShowsProgress(const CommandLineOptions& options) {
     switch (options.progress) {
       case ProgressDisplay::kAlways:
         return true;
@@ -167,18 +159,14 @@ class Run {
     return options_.outputPath ? *options_.outputPath : kStandardOutputName;
   }
 
-  void Cut(extraction::InputSource& source, const platform::ResultFile* sameFileResult,
-           OutputSink& sink) {
-    extraction::CutInput input = meter_.Following(source.Reading(sameFileResult));
-    extraction::CutOptions cutting;
-    cutting.workers = platform::UsableProcessorCount();
-    cutting.lineEnd =
-        options_.lineEnds == LineEnds::kLf ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf;
-    extraction::WriteCutLines(input, parts_, sink, report_, cutting);
-    source.Close();
+  void Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
+    job.Cut(
+        input, parts_, sink, report_,
+        [this](extraction::CutInput reading) { return meter_.Following(std::move(reading)); },
+        options_.lineEnds == LineEnds::kLf ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf);
   }
 
-  const CutOptions& options_;
+  const CommandLineOptions& options_;
   extraction::TemplateParts parts_;
   ProgressMeter meter_;
   extraction::CutReport report_;
@@ -187,7 +175,7 @@ class Run {
 
 }  // namespace
 
-int RunCut(const CutOptions& options, std::chrono::steady_clock::time_point programStart) {
+int RunCut(const CommandLineOptions& options, std::chrono::steady_clock::time_point programStart) {
   Run run(options, programStart);
   try {
     return options.outputPath ? run.ToResultFile() : run.ToStandardOutput();

@@ -18,7 +18,7 @@ inline constexpr int kWrongCommandLine = 2;
 // What a shell shows for a program that SIGPIPE ended: a closed output ends the run with it.
 inline constexpr int kOutputClosed = 141;
 
-int RunCut(const CutOptions& options, std::chrono::steady_clock::time_point programStart);
+int RunCut(const CommandLineOptions& options, std::chrono::steady_clock::time_point programStart);
 
 // The whole program after its arguments have been read: help, version, usage errors, the run.
 int RunCommand(const std::vector<platform::Argument>& arguments,

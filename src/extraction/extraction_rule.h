@@ -8,6 +8,11 @@
 
 namespace extraction {
 
+// What a run cuts with unless told otherwise: the window's fields and the command line start from
+// these. The template that is the delimiter alone keeps every line whole.
+inline constexpr std::string_view kDefaultDelimiter = "/*\\";
+inline constexpr std::string_view kDefaultMarker = "%n";
+
 struct TemplateParts {
   std::string prefix;
   std::string suffix;

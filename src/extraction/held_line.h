@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 
 namespace extraction {
 
@@ -68,7 +68,7 @@ class HeldLine {
           done, buffer,
           static_cast<std::size_t>(std::min<unsigned long long>(size, spilled_ - done)));
       // The file was written a moment ago: less of it is a failure of the disk.
-      if (got == 0) throw IoError(kReadBeyondEndOfFile);
+      if (got == 0) throw ports::IoError(ports::kReadBeyondEndOfFile);
       done += got;
       if (paced) paced();
       if (!take(std::string_view(buffer, got))) return;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "extraction/end_of_file_mark.h"
-#include "extraction/io_error.h"
+#include "ports/io_error.h"
 
 namespace extraction {
 
@@ -186,7 +186,7 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const
             static_cast<std::size_t>(std::min<unsigned long long>(into.size(), length_ - done));
         const std::size_t got = (*readAgain_)(offset_ + done, into.data(), want);
         // The line was there a moment ago: the file has shrunk.
-        if (got == 0) throw IoError(kReadBeyondEndOfFile);
+        if (got == 0) throw ports::IoError(ports::kReadBeyondEndOfFile);
         done += got;
         const auto kept = static_cast<std::size_t>(
             std::min<StreamPosition>(cut, DropCarriageReturns(into.data(), got)));

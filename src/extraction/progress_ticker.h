@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "extraction/run_progress.h"
-#include "extraction/status_line.h"
+#include "ports/run_progress.h"
+#include "ports/status_line.h"
 
 namespace extraction {
 
@@ -15,11 +15,13 @@ struct RunStopped {};
 
 class ProgressTicker {
  public:
-  ProgressTicker(RunProgress* progress, StatusLine& statusLine)
+  ProgressTicker(ports::RunProgress* progress, ports::StatusLine& statusLine)
       : progress_(progress), statusLine_(statusLine), last_(Clock::now()) {}
 
   // Whether the caller is due to be asked again; cheap enough to test for every block.
-  bool Due() const { return progress_ != nullptr && Clock::now() - last_ >= kProgressInterval / 2; }
+  bool Due() const {
+    return progress_ != nullptr && Clock::now() - last_ >= ports::kProgressInterval / 2;
+  }
 
   // Asks the caller whether to go on; throws RunStopped when it says no.
   void Tick() {
@@ -38,8 +40,8 @@ class ProgressTicker {
  private:
   using Clock = std::chrono::steady_clock;
 
-  RunProgress* progress_;
-  StatusLine& statusLine_;
+  ports::RunProgress* progress_;
+  ports::StatusLine& statusLine_;
   Clock::time_point last_;
 };
 

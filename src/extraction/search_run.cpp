@@ -9,30 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_job.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/input_source.h"
 #include "extraction/progress_ticker.h"
 #include "extraction/status_limit.h"
-#include "platform/file_system.h"
-#include "platform/processor_count.h"
-#include "platform/result_file.h"
 
 namespace extraction {
 
 namespace {
-
-// The search's result file as the place the cutter writes to.
-class ResultFileSink final : public CutSink {
- public:
-  explicit ResultFileSink(platform::ResultFile& result) : result_(result) {}
-  std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds limit) override {
-    return result_.WriteWithin(bytes, limit);
-  }
-
- private:
-  platform::ResultFile& result_;
-};
 
 std::string StatusText(std::string_view message, std::string_view detail) {
   std::string text(message.substr(0, kStatusLimit));
@@ -40,28 +24,24 @@ std::string StatusText(std::string_view message, std::string_view detail) {
   return text;
 }
 
-void Run(const SearchSettings& settings, const StatusMessages& messages, StatusLine& statusLine,
-         Shell& shell, RunProgress* progress) {
+void Run(const SearchSettings& settings, const StatusMessages& messages,
+         ports::StatusLine& statusLine, ports::Shell& shell, ports::RunProgress* progress) {
   ProgressTicker ticker(progress, statusLine);
   statusLine.SetText("");
-  if (!platform::IsExistingFile(settings.inputPath)) {
+  if (!IsExistingInput(settings.inputPath)) {
     statusLine.SetText(messages.noneFound);
     return;
   }
-  InputSource input(settings.inputPath);
+  CutJob job({{JobInput::Kind::kFile, settings.inputPath}});
+  job.OpenInput(0);
   statusLine.SetText(messages.finished);
-
-  // Known before the result is opened, which may replace the file the path names.
-  const bool resultIsInput = platform::IdentityOf(settings.resultPath) == input.Identity();
-  platform::ResultFile result(settings.resultPath, settings.rewrite
-                                                       ? platform::ResultMode::kRewrite
-                                                       : platform::ResultMode::kAppend);
+  job.OpenResult(settings.resultPath,
+                 settings.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend);
   const std::string savedIn = StatusText(messages.savedIn, settings.resultPath);
   statusLine.SetText(savedIn);
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,
                                       settings.marker, settings.numbering);
 
-  CutInput source = input.Reading(resultIsInput ? &result : nullptr);
   CutReport report;
   // The status each failure leaves is the one of the step the run would have been at had it read
   // the whole input before opening the result.
@@ -84,15 +64,11 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
       statusLine.SetText(savedIn);
     };
   }
-  ResultFileSink sink(result);
-  CutOptions options;
-  options.workers = platform::UsableProcessorCount();
-  WriteCutLines(source, parts, sink, report, options);
+  job.Cut(0, parts, job.ResultSink(), report);
   // Asked once more before the result is committed, whenever it was last asked: the caller then
   // sees all input given during the run while the run still holds it, and may still stop it.
   if (progress != nullptr) ticker.Tick(savedIn);
-  result.Commit();
-  input.Close();
+  job.Commit();
 
   if (settings.showResult) shell.Open(settings.resultPath);
   statusLine.SetText(messages.finished);
@@ -101,19 +77,20 @@ void Run(const SearchSettings& settings, const StatusMessages& messages, StatusL
 }  // namespace
 
 void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-               StatusLine& statusLine, Shell& shell) {
+               ports::StatusLine& statusLine, ports::Shell& shell) {
   Run(settings, messages, statusLine, shell, nullptr);
 }
 
-RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-                     StatusLine& statusLine, Shell& shell, RunProgress& progress) {
+ports::RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+                            ports::StatusLine& statusLine, ports::Shell& shell,
+                            ports::RunProgress& progress) {
   try {
     Run(settings, messages, statusLine, shell, &progress);
   } catch (const RunStopped&) {
     statusLine.SetText("");
-    return RunOutcome::kStopped;
+    return ports::RunOutcome::kStopped;
   }
-  return RunOutcome::kFinished;
+  return ports::RunOutcome::kFinished;
 }
 
 }  // namespace extraction

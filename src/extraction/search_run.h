@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "extraction/extraction_rule.h"
+#include "extraction/io_error.h"
 #include "extraction/run_progress.h"
 #include "extraction/shell.h"
 #include "extraction/status_line.h"
@@ -16,9 +18,9 @@ namespace extraction {
 struct SearchSettings {
   std::string inputPath;
   std::string resultPath;
-  std::string extractionTemplate = "/*\\";
-  std::string delimiter = "/*\\";
-  std::string marker = "%n";
+  std::string extractionTemplate{kDefaultDelimiter};
+  std::string delimiter{kDefaultDelimiter};
+  std::string marker{kDefaultMarker};
   bool numbering = false;
   bool rewrite = false;
   bool showResult = false;
@@ -33,12 +35,13 @@ struct StatusMessages {
 };
 
 void RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-               StatusLine& statusLine, Shell& shell);
+               ports::StatusLine& statusLine, ports::Shell& shell);
 
 // The same run, reporting to `progress` as it goes. While it reads, the status line shows message
 // 1 followed by the line being read. A stopped run leaves every file as it found it, does not show
 // the result, and leaves the status line empty.
-RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
-                     StatusLine& statusLine, Shell& shell, RunProgress& progress);
+ports::RunOutcome RunSearch(const SearchSettings& settings, const StatusMessages& messages,
+                            ports::StatusLine& statusLine, ports::Shell& shell,
+                            ports::RunProgress& progress);
 
 }  // namespace extraction

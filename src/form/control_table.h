@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "extraction/extraction_rule.h"
+
 namespace form {
 
 inline constexpr char kApplicationTitle[] = "VoTamberlit 1.167B";
@@ -162,7 +164,7 @@ inline constexpr std::array<Control, kControlCount> kControls{{
      "Edit3",
      kTextField,
      {0, 78, 150, 17},
-     "/*\\",
+     extraction::kDefaultDelimiter,
      kWindowText,
      "Строка для вставки/String for insert:",
      Enabled::kYes,
@@ -172,7 +174,7 @@ inline constexpr std::array<Control, kControlCount> kControls{{
      "Edit4",
      kTextField,
      {152, 78, 25, 17},
-     "/*\\",
+     extraction::kDefaultDelimiter,
      kWindowText,
      "",
      Enabled::kYes,
@@ -232,7 +234,7 @@ inline constexpr std::array<Control, kControlCount> kControls{{
      "Edit5",
      kTextField,
      {247, 106, 45, 17},
-     "%n",
+     extraction::kDefaultMarker,
      kWindowText,
      "",
      Enabled::kNo,

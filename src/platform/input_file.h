@@ -1,6 +1,6 @@
 // A file opened for reading raw bytes. Every failure of opening and reading is an IoError; closing
-// never fails, and the destructor closes a file the caller has not closed. A pipe that no one
-// writes to reads as empty instead of waiting for a writer.
+// never fails, and the destructor closes a file the caller has not closed. A pipe waits for its
+// writer, as `cat` does, and ends when every writer that came has gone.
 #pragma once
 
 #include <chrono>
@@ -24,7 +24,8 @@ class InputFile {
   // Up to `size` bytes from `offset`, leaving the reading position alone; safe on several threads.
   std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
   // As Read, but nothing when not one byte, nor the end, came within `limit`: a pipe whose writer
-  // has stalled then keeps its reader waiting no longer. A disk file never waits.
+  // has stalled, or has not come yet, then keeps its reader waiting no longer. A disk file never
+  // waits.
   std::optional<std::size_t> ReadWithin(char* buffer, std::size_t size,
                                         std::chrono::milliseconds limit);
   // The length of a regular file as it is now, which it can be read up to at any offset; nothing
@@ -40,6 +41,12 @@ class InputFile {
   // Where Read goes on: the system's positioned reads move the handle's own position, which
   // ReadAt would otherwise disturb. Elsewhere the descriptor's position serves.
   unsigned long long position_ = 0;
+#else
+  // Once a read of a pipe that brings nothing yet has found no writer: the end or not yet.
+  std::optional<std::size_t> ReadPipe(char* buffer, std::size_t size);
+  bool pipe_ = false;
+  // A writer has opened the pipe since it was opened here: a read of nothing is then its end.
+  bool writerCame_ = false;
 #endif
 };
 

@@ -90,7 +90,7 @@ class ResultFile::Target {
     kUnkept,    // a device or pipe: nothing to keep
   };
 
-  Target(const std::string& path, ResultMode mode, std::unique_ptr<ResultFileOps> ops)
+  Target(const std::string& path, ports::ResultMode mode, std::unique_ptr<ResultFileOps> ops)
       : ops_(std::move(ops)), path_(path), mode_(mode) {
     // A constructor that throws is not followed by the destructor, so it cleans up here.
     try {
@@ -239,7 +239,7 @@ class ResultFile::Target {
       ops_->TryLock(created_.file);
       return;
     }
-    if (mode_ == ResultMode::kAppend) {
+    if (mode_ == ports::ResultMode::kAppend) {
       kind_ = Kind::kAppended;
       return;
     }
@@ -588,7 +588,7 @@ class ResultFile::Target {
 
   std::unique_ptr<ResultFileOps> ops_;
   std::string path_;
-  ResultMode mode_;
+  ports::ResultMode mode_;
   Kind kind_ = Kind::kUnkept;
   OpenedTarget target_;
   NewFile created_;
@@ -613,10 +613,10 @@ class ResultFile::Target {
   bool reserving_ = true;
 };
 
-ResultFile::ResultFile(const std::string& path, ResultMode mode)
+ResultFile::ResultFile(const std::string& path, ports::ResultMode mode)
     : ResultFile(path, mode, SystemResultFileOps()) {}
 
-ResultFile::ResultFile(const std::string& path, ResultMode mode,
+ResultFile::ResultFile(const std::string& path, ports::ResultMode mode,
                        std::unique_ptr<ResultFileOps> ops) {
   // An empty name would otherwise read as a missing one, or as the current folder.
   if (path.empty()) throw ports::IoError(ports::kInvalidFilename);

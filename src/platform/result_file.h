@@ -36,20 +36,17 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "ports/result_mode.h"
 
-enum class ResultMode {
-  kRewrite,  // the cut lines replace the file's content; the file is created when there is none
-  kAppend,   // the cut lines follow the present content; the file is created when there is none
-};
+namespace platform {
 
 class ResultFileOps;
 
 class ResultFile {
  public:
-  ResultFile(const std::string& path, ResultMode mode);
+  ResultFile(const std::string& path, ports::ResultMode mode);
   // The same over other file operations than the system's (the tests' fake).
-  ResultFile(const std::string& path, ResultMode mode, std::unique_ptr<ResultFileOps> ops);
+  ResultFile(const std::string& path, ports::ResultMode mode, std::unique_ptr<ResultFileOps> ops);
   // Restores the former state unless Commit has succeeded; never reports.
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;

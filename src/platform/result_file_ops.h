@@ -63,7 +63,7 @@ class ResultFileOps {
 
   // Opens what `path` names for writing without emptying it, or finds that nothing has the name
   // yet. A refusal to open is the run's failure to open.
-  virtual OpenedTarget OpenTarget(const std::string& path, ResultMode mode) = 0;
+  virtual OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) = 0;
   // What the name leads to now, or nothing where it leads to no file.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& folder,
                                                  const std::string& name) = 0;

@@ -22,12 +22,4 @@ EncodedInterfaceTexts ReadInterfaceTextBytes(const std::string& iniPath) {
   return result;
 }
 
-InterfaceTexts ReadInterfaceTexts(const std::string& iniPath) {
-  EncodedInterfaceTexts read = ReadInterfaceTextBytes(iniPath);
-  for (const InterfaceTextKey& entry : kInterfaceTextKeys) {
-    read.texts.*entry.text = ToUtf8(read.texts.*entry.text, read.encoding);
-  }
-  return read.texts;
-}
-
 }  // namespace texts

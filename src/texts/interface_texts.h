@@ -3,7 +3,7 @@
 // "language" are read in a fixed order, each with its default; a missing file, section or key
 // leaves the default, and reading never fails. The texts come as the file's bytes with the
 // encoding found for the whole file (see text_encoding.h), for each window to turn into its own
-// characters, or as UTF-8 read the way Linux reads them.
+// characters.
 #pragma once
 
 #include <array>
@@ -65,8 +65,5 @@ struct EncodedInterfaceTexts {
 
 // The texts of the file at `iniPath` as its bytes; every default when there is no such file.
 EncodedInterfaceTexts ReadInterfaceTextBytes(const std::string& iniPath);
-
-// The same texts as UTF-8, the system's code page read as Windows-1252.
-InterfaceTexts ReadInterfaceTexts(const std::string& iniPath);
 
 }  // namespace texts

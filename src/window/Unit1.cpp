@@ -94,7 +94,7 @@ QWidget* MakeControl(QWidget* form, const form::Control& control) {
 
 }  // namespace
 
-TForm1::TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* parent)
+TForm1::TForm1(std::string programDirectory, ports::Shell& shell, QWidget* parent)
     : QWidget(parent), form_(*this, std::move(programDirectory), shell) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromUtf8(form::kFormCaption));

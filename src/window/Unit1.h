@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "extraction/search_run.h"
-#include "extraction/shell.h"
 #include "form/control_table.h"
 #include "form/form.h"
 #include "form/form_view.h"
+#include "ports/shell.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,7 +38,7 @@ class TForm1 final : public QWidget, private form::FormView {
  public:
   // `programDirectory` ends in its separator; "language.ini", "result.txt" and "Kolvane.exe" are
   // looked for there. `shell` shows the result file and starts the sibling tool.
-  TForm1(std::string programDirectory, extraction::Shell& shell, QWidget* parent = nullptr);
+  TForm1(std::string programDirectory, ports::Shell& shell, QWidget* parent = nullptr);
 
   const std::string& ProgramDirectory() const { return form_.ProgramDirectory(); }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/status_line.h"
+#include "ports/status_line.h"
 
 class QLabel;
 
-class LabelStatusLine final : public extraction::StatusLine {
+class LabelStatusLine final : public ports::StatusLine {
  public:
   explicit LabelStatusLine(QLabel& label,
                            std::chrono::milliseconds pace = std::chrono::milliseconds::zero());

@@ -6,14 +6,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 class QAbstractButton;
 class QWidget;
 
 namespace forms {
 
-class LiveRun final : public QObject, public extraction::RunProgress {
+class LiveRun final : public QObject, public ports::RunProgress {
  public:
   LiveRun(QWidget& window, QAbstractButton& button);
   ~LiveRun() override;

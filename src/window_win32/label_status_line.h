@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-#include "extraction/status_line.h"
 #include "platform/win32/wide_text.h"
+#include "ports/status_line.h"
 
-class LabelStatusLine final : public extraction::StatusLine {
+class LabelStatusLine final : public ports::StatusLine {
  public:
   explicit LabelStatusLine(HWND label) : label_(label) {}
 

@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 namespace forms {
 
-class RunMessagePump final : public extraction::RunProgress {
+class RunMessagePump final : public ports::RunProgress {
  public:
   // Registers itself in `slot` for the window procedure to find, for as long as it lives.
   RunMessagePump(HWND form, HWND searchButton, RunMessagePump*& slot);

@@ -85,7 +85,7 @@ TEST(ParseCommandLineTest, Switches) {
   const Command command = ParseCommandLine(Args({"-n", "--lf", "-a", "-o", "f", "T", "-q"}));
   EXPECT_TRUE(command.options.numbering);
   EXPECT_EQ(command.options.lineEnds, LineEnds::kLf);
-  EXPECT_EQ(command.options.outputMode, OutputMode::kAppend);
+  EXPECT_EQ(command.options.resultMode, ports::ResultMode::kAppend);
   EXPECT_EQ(command.options.progress, ProgressDisplay::kNever);
   EXPECT_EQ(ParseCommandLine(Args({"T"})).options.progress, ProgressDisplay::kWhenWatched);
   EXPECT_EQ(ParseCommandLine(Args({"-q", "--progress", "T"})).options.progress,

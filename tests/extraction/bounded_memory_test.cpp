@@ -20,8 +20,8 @@
 #include <new>
 #include <string>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 #include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
@@ -55,7 +55,7 @@ std::size_t AddressSpaceInUse() {
 }
 
 // Stops the run once it has gone on for `duration`.
-class StopAfter : public RunProgress {
+class StopAfter : public ports::RunProgress {
  public:
   explicit StopAfter(std::chrono::milliseconds duration)
       : end_(std::chrono::steady_clock::now() + duration) {}
@@ -109,7 +109,7 @@ class BoundedMemoryTest : public ::testing::Test {
         exitStatus = run();
       } catch (const std::bad_alloc&) {
         exitStatus = kOutOfMemory;
-      } catch (const IoError& error) {
+      } catch (const ports::IoError& error) {
         std::fprintf(stderr, "the run failed: %d %s\n", error.code(), error.what());
         exitStatus = kFailed;
       } catch (...) {
@@ -154,7 +154,8 @@ TEST_F(BoundedMemoryTest, ADeviceLineThatNeverEndsIsStoppedWithinTheLimit) {
       StopAfter progress(std::chrono::milliseconds(500));
       support::SilentStatusLine status;
       support::SilentShell shell;
-      return RunSearch(settings, StatusMessages{}, status, shell, progress) == RunOutcome::kStopped
+      return RunSearch(settings, StatusMessages{}, status, shell, progress) ==
+                     ports::RunOutcome::kStopped
                  ? kAsExpected
                  : kOtherOutcome;
     });

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 
 namespace {
 
-class LastTextStatusLine : public extraction::StatusLine {
+class LastTextStatusLine : public ports::StatusLine {
  public:
   void SetText(std::string_view text) override { text_.assign(text); }
   const std::string& text() const { return text_; }
@@ -24,7 +24,7 @@ class LastTextStatusLine : public extraction::StatusLine {
   std::string text_;
 };
 
-class IgnoringShell : public extraction::Shell {
+class IgnoringShell : public ports::Shell {
  public:
   void Open(const std::string&) override {}
 };
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, status, shell);
     std::cout << "returned\n";
-  } catch (const extraction::IoError& error) {
+  } catch (const ports::IoError& error) {
     std::cout << "threw\n" << error.code() << '\n' << error.what() << '\n';
     exitStatus = 1;
   }

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 #include "support/run_outcome.h"
 
 extern char** environ;

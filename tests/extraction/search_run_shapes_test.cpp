@@ -26,10 +26,10 @@
 
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/io_error.h"
 #include "extraction/pipeline/look_ahead.h"
 #include "extraction/search_run.h"
 #include "extraction/status_limit.h"
+#include "ports/io_error.h"
 #include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
@@ -418,7 +418,7 @@ class FailingSink : public CutSink {
  public:
   explicit FailingSink(int failingCall) : failingCall_(failingCall) {}
   std::size_t WriteWithin(std::string_view bytes, std::chrono::milliseconds) override {
-    if (calls_++ == failingCall_) throw IoError(kDiskFull);
+    if (calls_++ == failingCall_) throw ports::IoError(ports::kDiskFull);
     bytes_.append(bytes);
     return bytes.size();
   }
@@ -465,8 +465,8 @@ TEST(CutLinesPathsTest, AFailingResultEndsTheRunOnEveryPath) {
         try {
           CutInMemory(input, k.kind, workers, sink, report);
           ADD_FAILURE() << "the run succeeded";
-        } catch (const IoError& error) {
-          EXPECT_EQ(error.code(), kDiskFull);
+        } catch (const ports::IoError& error) {
+          EXPECT_EQ(error.code(), ports::kDiskFull);
         }
         EXPECT_EQ(failuresTold, 1);
         EXPECT_TRUE(toldOnCaller);
@@ -500,7 +500,7 @@ TEST(CutLinesPathsTest, AReadFailingAheadOfTheReaderFailsTheRunOnlyWhereItLasts)
       std::atomic<int> failuresLeft(c.failures);
       MemoryInput memory(bytes, [&](unsigned long long offset, std::size_t size) {
         if (offset <= c.failAt && c.failAt < offset + size && failuresLeft.fetch_sub(1) > 0) {
-          throw IoError(kFileAccessDenied);
+          throw ports::IoError(ports::kFileAccessDenied);
         }
       });
       const CutInput input = memory.For(InputKind::kPlaced);
@@ -512,8 +512,8 @@ TEST(CutLinesPathsTest, AReadFailingAheadOfTheReaderFailsTheRunOnlyWhereItLasts)
         try {
           WriteCutLines(input, parts, sink, {}, options);
           ADD_FAILURE() << "the run did not fail";
-        } catch (const IoError& error) {
-          EXPECT_EQ(error.code(), kFileAccessDenied);
+        } catch (const ports::IoError& error) {
+          EXPECT_EQ(error.code(), ports::kFileAccessDenied);
         }
       } else {
         WriteCutLines(input, parts, sink, {}, options);
@@ -646,14 +646,14 @@ TEST_F(SearchRunShapesTest, ARunWaitingOnAStalledPipeCanBeStopped) {
       StalledEnd stalled(fd);
       // Going on a few times, then stopping: the run must still be asking while it waits.
       support::ScriptedProgress progress(3);
-      RunOutcome outcome = RunOutcome::kFinished;
+      ports::RunOutcome outcome = ports::RunOutcome::kFinished;
       try {
         outcome = RunSearch(settings, messages_, status_, shell_, progress);
-      } catch (const IoError& error) {
+      } catch (const ports::IoError& error) {
         ADD_FAILURE() << "failed with code " << error.code();
       }
       EXPECT_FALSE(stalled.Release());
-      EXPECT_EQ(outcome, RunOutcome::kStopped);
+      EXPECT_EQ(outcome, ports::RunOutcome::kStopped);
       EXPECT_EQ(ReadFile(PathOf("out.txt")), "kept\r\n");
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,14 +29,14 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-class RecordingStatusLine : public StatusLine {
+class RecordingStatusLine : public ports::StatusLine {
  public:
   void SetText(std::string_view text) override { texts.emplace_back(text); }
   std::vector<std::string> texts;
 };
 
 // Records what it was asked to open, and what the file held at that moment.
-class RecordingShell : public Shell {
+class RecordingShell : public ports::Shell {
  public:
   void Open(const std::string& path) override {
     opened.push_back(path);
@@ -314,7 +315,8 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     SCOPED_TRACE("going on to the end");
     std::thread writer(FeedSlowly, fifo, 20);
     ScriptedProgress progress(1000);
-    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kFinished);
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress),
+              ports::RunOutcome::kFinished);
     writer.join();
     EXPECT_GT(progress.calls, 0);
     EXPECT_TRUE(std::any_of(status_.texts.begin(), status_.texts.end(),
@@ -329,7 +331,8 @@ TEST_F(SearchRunTest, ProgressSeesTheLineBeingReadAndCanStopTheRun) {
     ScriptedProgress progress(0);
     status_.texts.clear();
     shell_.opened.clear();
-    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress), RunOutcome::kStopped);
+    EXPECT_EQ(RunSearch(settings, messages_, status_, shell_, progress),
+              ports::RunOutcome::kStopped);
     writer.join();
     EXPECT_EQ(progress.calls, 1);
     EXPECT_EQ(status_.texts.back(), "");
@@ -358,13 +361,13 @@ std::string LinesOfSize(std::size_t size) {
 
 // Stops the run at its first progress call once it has begun to write the result. Showing that
 // step takes a while, so that the run is due to ask again by its first block written.
-class StopWhileSaving : public StatusLine, public RunProgress {
+class StopWhileSaving : public ports::StatusLine, public ports::RunProgress {
  public:
   void SetText(std::string_view text) override {
     texts.emplace_back(text);
     if (text.starts_with("Save in: ")) {
       saving = true;
-      std::this_thread::sleep_for(2 * kProgressInterval);
+      std::this_thread::sleep_for(2 * ports::kProgressInterval);
     }
   }
   bool KeepGoing() override {
@@ -404,7 +407,8 @@ TEST_F(SearchRunTest, StoppedWhileWritingLeavesEveryFileAsItWas) {
     settings.resultPath = PathOf(c.result);
     settings.showResult = true;
     StopWhileSaving stopper;
-    EXPECT_EQ(RunSearch(settings, messages_, stopper, shell_, stopper), RunOutcome::kStopped);
+    EXPECT_EQ(RunSearch(settings, messages_, stopper, shell_, stopper),
+              ports::RunOutcome::kStopped);
     EXPECT_TRUE(stopper.stoppedWhileSaving);
     EXPECT_EQ(stopper.texts.back(), "");
     EXPECT_TRUE(shell_.opened.empty());
@@ -485,26 +489,70 @@ TEST_F(SearchRunTest, RewriteKeepsOwnerGroupAndNames) {
   }
 }
 
-TEST_F(SearchRunTest, PipeWithoutWriterReadsAsEmpty) {
+// A pipe is waited for until a writer comes, as `cat` waits, and a run waiting for one can be
+// stopped like any other. The writer here comes when the run, waiting, first asks how it goes; it
+// gives up where the run no longer reads the pipe (a run that took the missing writer for an empty
+// input has finished and replaced its result with nothing).
+class WriterWhenAsked : public RunProgress {
+ public:
+  WriterWhenAsked(std::string fifo, int stopAtCall) : fifo_(std::move(fifo)), stopAt_(stopAtCall) {}
+  ~WriterWhenAsked() override {
+    if (writer_.joinable()) writer_.join();
+  }
+  bool KeepGoing() override {
+    ++calls;
+    if (stopAt_ == 0 && !writer_.joinable()) {
+      writer_ = std::thread([this] {
+        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        const std::string line = "map(late)\r\n";
+        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ::close(fd);
+      });
+    }
+    return stopAt_ == 0 || calls < stopAt_;
+  }
+  int calls = 0;
+
+ private:
+  std::string fifo_;
+  int stopAt_;  // 0: let the writer in and go on
+  std::thread writer_;
+};
+
+TEST_F(SearchRunTest, PipeWaitsForItsWriterAndCanBeStoppedMeanwhile) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     bool rewrite;
+    int stopAtCall;  // 0: the writer comes at the first call
+    RunOutcome outcome;
     std::string resultAfter;
   };
   const Case cases[] = {
-      {"rewrite: an empty result", true, ""},
-      {"append: the result as it was", false, "earlier result\r\n"},
+      {"rewrite, the writer comes late", true, 0, RunOutcome::kFinished, "late\r\n"},
+      {"append, the writer comes late", false, 0, RunOutcome::kFinished,
+       "earlier result\r\nlate\r\n"},
+      {"rewrite stopped before any writer came", true, 3, RunOutcome::kStopped,
+       "earlier result\r\n"},
+      {"append stopped before any writer came", false, 3, RunOutcome::kStopped,
+       "earlier result\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(PathOf("out.txt"), "earlier result\r\n");
-    status_.texts.clear();
-    SearchSettings settings = Settings("/*\\", c.rewrite);
+    SearchSettings settings = Settings("map(/*\\)", c.rewrite);
     settings.inputPath = fifo;
-    Run(settings);
-    EXPECT_EQ(status_.texts.back(), "Search is finished");
+    RunOutcome outcome;
+    {
+      WriterWhenAsked progress(fifo, c.stopAtCall);
+      outcome = RunSearch(settings, messages_, status_, shell_, progress);
+      if (c.stopAtCall != 0) {
+        EXPECT_EQ(progress.calls, c.stopAtCall);
+      }
+    }
+    EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(ReadFile(PathOf("out.txt")), c.resultAfter);
   }
 }

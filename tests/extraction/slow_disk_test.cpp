@@ -116,7 +116,8 @@ TEST_F(SlowDiskTest, ARewriteGoesAtTheDisksPaceAndCanBeStopped) {
   // A run at the disk's pace is asked about once for every mebibyte it writes; one that hurries
   // into memory only a few times in all before its final flush.
   support::ScriptedProgress progress(11);
-  EXPECT_EQ(RunSearch(settings, StatusMessages{}, status, shell, progress), RunOutcome::kStopped);
+  EXPECT_EQ(RunSearch(settings, StatusMessages{}, status, shell, progress),
+            ports::RunOutcome::kStopped);
   EXPECT_TRUE(ReadText(result) == "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }

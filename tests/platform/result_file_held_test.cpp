@@ -25,19 +25,21 @@ std::string ReadFile(const fs::path& path) {
 TEST(ResultFileHeld, ASecondRunOnAHeldResultFailsAtOnce) {
   struct Case {
     const char* name;
-    ResultMode first;
+    ports::ResultMode first;
     bool secondName;  // rewritten in place
-    ResultMode second;
+    ports::ResultMode second;
     const char* expected;
   };
   const Case cases[] = {
-      {"rewrite held, rewrite tries", ResultMode::kRewrite, false, ResultMode::kRewrite, "new\r\n"},
-      {"rewrite held, append tries", ResultMode::kRewrite, false, ResultMode::kAppend, "new\r\n"},
-      {"rewrite in place held, rewrite tries", ResultMode::kRewrite, true, ResultMode::kRewrite,
+      {"rewrite held, rewrite tries", ports::ResultMode::kRewrite, false,
+       ports::ResultMode::kRewrite, "new\r\n"},
+      {"rewrite held, append tries", ports::ResultMode::kRewrite, false, ports::ResultMode::kAppend,
        "new\r\n"},
-      {"append held, rewrite tries", ResultMode::kAppend, false, ResultMode::kRewrite,
+      {"rewrite in place held, rewrite tries", ports::ResultMode::kRewrite, true,
+       ports::ResultMode::kRewrite, "new\r\n"},
+      {"append held, rewrite tries", ports::ResultMode::kAppend, false, ports::ResultMode::kRewrite,
        "old\r\nnew\r\n"},
-      {"append held, append tries", ResultMode::kAppend, false, ResultMode::kAppend,
+      {"append held, append tries", ports::ResultMode::kAppend, false, ports::ResultMode::kAppend,
        "old\r\nnew\r\n"},
   };
   const fs::path folder = support::MakeTempFolder("result-file-held");

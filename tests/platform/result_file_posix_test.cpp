@@ -137,22 +137,22 @@ class ResultFilePosixTest : public ::testing::Test {
 TEST_F(ResultFilePosixTest, ASecondProcessOnAHeldResultFailsAtOnceAndChangesNothing) {
   struct Case {
     const char* name;
-    ResultMode holder;
+    ports::ResultMode holder;
     bool secondName;  // rewritten in place
-    ResultMode second;
+    ports::ResultMode second;
     std::string expected;  // once the holder has committed
   };
   const Case cases[] = {
-      {"rewrite by rename held, a rewrite tries", ResultMode::kRewrite, false, ResultMode::kRewrite,
-       kNew},
-      {"rewrite by rename held, an append tries", ResultMode::kRewrite, false, ResultMode::kAppend,
-       kNew},
-      {"rewrite in place held, an append tries", ResultMode::kRewrite, true, ResultMode::kAppend,
-       kNew},
-      {"append held, a rewrite tries", ResultMode::kAppend, false, ResultMode::kRewrite,
-       kFormer + kNew},
-      {"append held, an append tries", ResultMode::kAppend, false, ResultMode::kAppend,
-       kFormer + kNew},
+      {"rewrite by rename held, a rewrite tries", ports::ResultMode::kRewrite, false,
+       ports::ResultMode::kRewrite, kNew},
+      {"rewrite by rename held, an append tries", ports::ResultMode::kRewrite, false,
+       ports::ResultMode::kAppend, kNew},
+      {"rewrite in place held, an append tries", ports::ResultMode::kRewrite, true,
+       ports::ResultMode::kAppend, kNew},
+      {"append held, a rewrite tries", ports::ResultMode::kAppend, false,
+       ports::ResultMode::kRewrite, kFormer + kNew},
+      {"append held, an append tries", ports::ResultMode::kAppend, false,
+       ports::ResultMode::kAppend, kFormer + kNew},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +214,7 @@ TEST_F(ResultFilePosixTest, AFailedAppendCutsBackOnlyWhatEndsTheFile) {
       const rlimit limit{kLimit, kLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
       try {
-        ResultFile file(result.string(), ResultMode::kAppend);
+        ResultFile file(result.string(), ports::ResultMode::kAppend);
         file.Write(first);
         Holder::SignalReadyAndWait(waitFd);
         file.Write(second);
@@ -252,7 +252,7 @@ TEST_F(ResultFilePosixTest, ARewriteOfAMountedFileGoesInPlace) {
       ::_exit(77);
     }
     try {
-      ResultFile file(result.string(), ResultMode::kRewrite);
+      ResultFile file(result.string(), ports::ResultMode::kRewrite);
       file.Write(kNew);
       file.Commit();
     } catch (...) {
@@ -291,7 +291,7 @@ TEST_F(ResultFilePosixTest, AnotherUsersRollbackFileInTheFolderIsLeftAlone) {
         ::setresuid(kNobody, kNobody, kNobody) != 0) {
       ::_exit(77);
     }
-    for (const ResultMode mode : {ResultMode::kAppend, ResultMode::kRewrite}) {
+    for (const ports::ResultMode mode : {ports::ResultMode::kAppend, ports::ResultMode::kRewrite}) {
       try {
         ResultFile file(result.string(), mode);
         file.Write(kNew);
@@ -350,7 +350,7 @@ TEST_F(ResultFilePosixTest, ARewriteGivesNoAccessTheFormerFileDidNotGive) {
     struct stat before {};
     ASSERT_EQ(::stat(result.c_str(), &before), 0);
     {
-      ResultFile file(result.string(), ResultMode::kRewrite);
+      ResultFile file(result.string(), ports::ResultMode::kRewrite);
       file.Write(kNew);
       file.Commit();
     }
@@ -370,7 +370,7 @@ TEST_F(ResultFilePosixTest, ARewriteKeepsExtendedAttributes) {
     GTEST_SKIP() << "user attributes cannot be set here: " << std::strerror(errno);
   }
   {
-    ResultFile file(result.string(), ResultMode::kRewrite);
+    ResultFile file(result.string(), ports::ResultMode::kRewrite);
     file.Write(kNew);
     file.Commit();
   }
@@ -397,7 +397,7 @@ TEST_F(ResultFilePosixTest, ARewriteKeepsInodeFlags) {
   const int flags = FlagsOf(result);
   ASSERT_NE(flags, -1);
   {
-    ResultFile file(result.string(), ResultMode::kRewrite);
+    ResultFile file(result.string(), ports::ResultMode::kRewrite);
     file.Write(kNew);
     file.Commit();
   }

@@ -34,7 +34,7 @@ std::string NewBytes() {
 struct Case {
   const char* name;
   std::optional<std::string> former;  // nothing: no result yet
-  ResultMode mode;
+  ports::ResultMode mode;
   bool secondName;           // the result has a second name: rewritten in place
   bool unnamedFiles;         // the system makes files without a name
   bool folderTakesNewFiles;  // else no rollback file: former bytes kept in memory
@@ -43,23 +43,26 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"new result, unnamed until the commit", std::nullopt, ResultMode::kRewrite, false, true, true,
-     false, false},
-    {"new result, named staging file", std::nullopt, ResultMode::kRewrite, false, false, true,
-     false, false},
-    {"new result by an append", std::nullopt, ResultMode::kAppend, false, true, true, false, false},
-    {"rewrite replaced by rename", kFormer, ResultMode::kRewrite, false, true, true, false, false},
-    {"rewrite through a named staging file", kFormer, ResultMode::kRewrite, false, false, true,
-     false, false},
-    {"rewrite in place, two names", kFormer, ResultMode::kRewrite, true, true, true, false, true},
-    {"rewrite in place, folder takes no new file", kFormer, ResultMode::kRewrite, true, true, false,
-     false, true},
-    {"rewrite whose rename is refused goes in place", kFormer, ResultMode::kRewrite, false, true,
-     true, true, false},
-    {"append", kFormer, ResultMode::kAppend, false, true, true, false, false},
-    {"append, two names", kFormer, ResultMode::kAppend, true, true, true, false, false},
-    {"append, folder takes no new file", kFormer, ResultMode::kAppend, false, true, false, false,
+    {"new result, unnamed until the commit", std::nullopt, ports::ResultMode::kRewrite, false, true,
+     true, false, false},
+    {"new result, named staging file", std::nullopt, ports::ResultMode::kRewrite, false, false,
+     true, false, false},
+    {"new result by an append", std::nullopt, ports::ResultMode::kAppend, false, true, true, false,
      false},
+    {"rewrite replaced by rename", kFormer, ports::ResultMode::kRewrite, false, true, true, false,
+     false},
+    {"rewrite through a named staging file", kFormer, ports::ResultMode::kRewrite, false, false,
+     true, false, false},
+    {"rewrite in place, two names", kFormer, ports::ResultMode::kRewrite, true, true, true, false,
+     true},
+    {"rewrite in place, folder takes no new file", kFormer, ports::ResultMode::kRewrite, true, true,
+     false, false, true},
+    {"rewrite whose rename is refused goes in place", kFormer, ports::ResultMode::kRewrite, false,
+     true, true, true, false},
+    {"append", kFormer, ports::ResultMode::kAppend, false, true, true, false, false},
+    {"append, two names", kFormer, ports::ResultMode::kAppend, true, true, true, false, false},
+    {"append, folder takes no new file", kFormer, ports::ResultMode::kAppend, false, true, false,
+     false, false},
 };
 
 FakeDisk DiskFor(const Case& c) {
@@ -77,7 +80,7 @@ FakeDisk DiskFor(const Case& c) {
 
 std::map<std::string, std::string> FinalFiles(const Case& c, FakeDisk disk) {
   const std::string bytes =
-      c.mode == ResultMode::kAppend ? c.former.value_or("") + NewBytes() : NewBytes();
+      c.mode == ports::ResultMode::kAppend ? c.former.value_or("") + NewBytes() : NewBytes();
   std::map<std::string, std::string> files = disk.Snapshot();
   files[kResult] = bytes;
   if (c.secondName) files["d/second.txt"] = bytes;
@@ -121,7 +124,7 @@ RunResult RunOnce(FakeDisk& disk, const Case& c) {
 // The next run on the result, which here writes nothing and is not committed.
 void NextRun(FakeDisk& disk) {
   try {
-    ResultFile next(kResult, ResultMode::kAppend, OpsOn(disk));
+    ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
   } catch (const ports::IoError& error) {
     ADD_FAILURE() << "the next run failed: " << error.what();
   }
@@ -227,7 +230,7 @@ TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile
     RunOnce(disk, inPlace);
     disk.Restart();
     try {
-      ResultFile next("d/second.txt", ResultMode::kAppend, OpsOn(disk));
+      ResultFile next("d/second.txt", ports::ResultMode::kAppend, OpsOn(disk));
     } catch (const ports::IoError& error) {
       ADD_FAILURE() << "the next run failed: " << error.what();
     }
@@ -247,7 +250,7 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
     first.Write(kWrites[0]);
     const auto during = disk.Snapshot();
     try {
-      ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+      ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
       ADD_FAILURE() << "the second run was let in";
     } catch (const ports::IoError& error) {
       EXPECT_EQ(error.code(), ports::kFileAccessDenied);
@@ -261,8 +264,8 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
 
 TEST(ResultFileTransaction, NewResultsMadeApartMeetAtTheCommit) {
   FakeDisk disk = DiskFor(kCases[0]);
-  ResultFile first(kResult, ResultMode::kRewrite, OpsOn(disk));
-  ResultFile second(kResult, ResultMode::kRewrite, OpsOn(disk));
+  ResultFile first(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+  ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   first.Write("first\r\n");
   second.Write("second\r\n");
   first.Commit();
@@ -292,7 +295,7 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
     disk.failKind = "Flush";
     disk.failAt = 2;
     try {
-      ResultFile result(kResult, ResultMode::kAppend, OpsOn(disk));
+      ResultFile result(kResult, ports::ResultMode::kAppend, OpsOn(disk));
       for (const std::string& write : kWrites) result.Write(write);
       disk.names.at(kResult)->bytes += row.theirs;
       result.Commit();
@@ -308,11 +311,12 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
 TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
   struct Row {
     const char* name;
-    ResultMode mode;
+    ports::ResultMode mode;
   };
   const Row rows[] = {
-      {"rewrite: the replaced target's access was copied, not the new one's", ResultMode::kRewrite},
-      {"append: the lines would go with the file replaced", ResultMode::kAppend},
+      {"rewrite: the replaced target's access was copied, not the new one's",
+       ports::ResultMode::kRewrite},
+      {"append: the lines would go with the file replaced", ports::ResultMode::kAppend},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -102,7 +102,7 @@ TEST(WideText, FilesUnderNamesOutsideTheCodePageAndBeyondMaxPath) {
       }
     }
     const std::string path = folder + "\\" + c.file;
-    for (const ResultMode mode : {ResultMode::kRewrite, ResultMode::kAppend}) {
+    for (const ports::ResultMode mode : {ports::ResultMode::kRewrite, ports::ResultMode::kAppend}) {
       ResultFile result(path, mode);
       result.Write("line\r\n");
       result.Commit();
@@ -112,7 +112,7 @@ TEST(WideText, FilesUnderNamesOutsideTheCodePageAndBeyondMaxPath) {
     EXPECT_EQ(ReadAll(path), "line\r\nline\r\n");
     // Rewritten by rename, and again in place beside a second name.
     {
-      ResultFile result(path, ResultMode::kRewrite);
+      ResultFile result(path, ports::ResultMode::kRewrite);
       result.Write("again\r\n");
       result.Commit();
     }
@@ -120,7 +120,7 @@ TEST(WideText, FilesUnderNamesOutsideTheCodePageAndBeyondMaxPath) {
     ASSERT_TRUE(
         ::CreateHardLinkW(WidePath(path + ".second").c_str(), WidePath(path).c_str(), nullptr));
     {
-      ResultFile result(path, ResultMode::kRewrite);
+      ResultFile result(path, ports::ResultMode::kRewrite);
       EXPECT_TRUE(result.OverwritesInPlace());
       result.Write("in place\r\n");
       result.Commit();

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "extraction/io_error.h"
 #include "extraction/search_run.h"
+#include "ports/io_error.h"
 
 namespace support {
 
@@ -39,7 +39,7 @@ inline Outcome Failure(int code, const std::string& message, const std::string& 
 
 // Keeps the last status text, and calls `onText` with every text as it is set: a hook for changing
 // files between the run's steps, exactly where the run has got to.
-class LastTextStatusLine : public extraction::StatusLine {
+class LastTextStatusLine : public ports::StatusLine {
  public:
   explicit LastTextStatusLine(std::function<void(const std::string&)> onText = {})
       : onText_(std::move(onText)) {}
@@ -54,7 +54,7 @@ class LastTextStatusLine : public extraction::StatusLine {
   std::string text_;
 };
 
-class CountingShell : public extraction::Shell {
+class CountingShell : public ports::Shell {
  public:
   void Open(const std::string&) override { ++opens; }
   int opens = 0;
@@ -69,7 +69,7 @@ inline Outcome RunCatching(const extraction::SearchSettings& settings,
   Outcome outcome;
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, status, shell);
-  } catch (const extraction::IoError& error) {
+  } catch (const ports::IoError& error) {
     outcome.threw = true;
     outcome.code = error.code();
     outcome.message = error.what();

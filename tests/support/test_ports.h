@@ -5,24 +5,24 @@
 #include <string>
 #include <string_view>
 
-#include "extraction/run_progress.h"
-#include "extraction/shell.h"
-#include "extraction/status_line.h"
+#include "ports/run_progress.h"
+#include "ports/shell.h"
+#include "ports/status_line.h"
 
 namespace support {
 
-class SilentStatusLine : public extraction::StatusLine {
+class SilentStatusLine : public ports::StatusLine {
  public:
   void SetText(std::string_view) override {}
 };
 
-class SilentShell : public extraction::Shell {
+class SilentShell : public ports::Shell {
  public:
   void Open(const std::string&) override {}
 };
 
 // Answers the run's progress calls from a script: go on `callsBeforeStop` times, then stop.
-class ScriptedProgress : public extraction::RunProgress {
+class ScriptedProgress : public ports::RunProgress {
  public:
   explicit ScriptedProgress(int callsBeforeStop) : callsBeforeStop_(callsBeforeStop) {}
   bool KeepGoing() override { return calls++ < callsBeforeStop_; }

@@ -43,44 +43,62 @@ class ReadInterfaceTextsTest : public testing::Test {
   std::string directory_;
 };
 
-TEST_F(ReadInterfaceTextsTest, ReadsTheLanguageSection) {
+TEST_F(ReadInterfaceTextsTest, ReadsTheLanguageSectionAsBytesWithTheFilesEncoding) {
+  using texts::TextEncoding;
   InterfaceTexts found = Defaults();
   found.Vobtok = "Find";
   InterfaceTexts noFirstMessage = Defaults();
   noFirstMessage.Vores1 = "";
-  InterfaceTexts russian = Defaults();
-  russian.lang = "rus";
-  russian.Vobtok = "Поиск";
-  russian.Vores1 = "Найдено: ";
-  InterfaceTexts western = Defaults();
-  western.Vobtok = "Ïîèñê";
-  western.Vores1 = "Íàéäåíî: ";
+  InterfaceTexts cyrillic = Defaults();
+  cyrillic.lang = "rus";
+  cyrillic.Vobtok = "\xcf\xee\xe8\xf1\xea";
+  cyrillic.Vores1 = "\xcd\xe0\xe9\xe4\xe5\xed\xee: ";
+  InterfaceTexts cyrillicWithoutRus = cyrillic;
+  cyrillicWithoutRus.lang = "eng";
+  InterfaceTexts utf8 = Defaults();
+  utf8.lang = "rus";
+  utf8.Vobtok = "Поиск";
+  utf8.Vores1 = "Найдено: ";
 
   struct Case {
     const char* name;
     const char* file;  // nullptr: no "language.ini" at all
     InterfaceTexts expected;
+    TextEncoding encoding;
   };
   const Case cases[] = {
-      {"no file", nullptr, Defaults()},
-      {"one caption", "[language]\r\nVobtok=Find\r\n", found},
-      {"keys in another section", "[lang]\nlang=rus\nVobtok=Find\nVores1=Got: \n", Defaults()},
-      {"empty message", "[language]\nVores1=\n", noFirstMessage},
+      {"no file", nullptr, Defaults(), TextEncoding::kUtf8},
+      {"one caption", "[language]\r\nVobtok=Find\r\n", found, TextEncoding::kUtf8},
+      {"keys in another section", "[lang]\nlang=rus\nVobtok=Find\nVores1=Got: \n", Defaults(),
+       TextEncoding::kUtf8},
+      {"empty message", "[language]\nVores1=\n", noFirstMessage, TextEncoding::kUtf8},
       {"Windows-1251 with rus",
        "[language]\nlang=rus\nVobtok=\xcf\xee\xe8\xf1\xea\nVores1=\"\xcd\xe0\xe9\xe4\xe5\xed\xee: "
        "\"\n",
-       russian},
-      {"the same bytes without rus read as Windows-1252",
+       cyrillic, TextEncoding::kWindows1251},
+      {"the same bytes without rus are in the system's code page",
        "[language]\nVobtok=\xcf\xee\xe8\xf1\xea\nVores1=\"\xcd\xe0\xe9\xe4\xe5\xed\xee: \"\n",
-       western},
-      {"UTF-8 with rus", "[language]\nlang=rus\nVobtok=Поиск\nVores1=\"Найдено: \"\n", russian},
+       cyrillicWithoutRus, TextEncoding::kSystemAnsi},
+      {"UTF-8 with rus", "[language]\nlang=rus\nVobtok=Поиск\nVores1=\"Найдено: \"\n", utf8,
+       TextEncoding::kUtf8},
+      // One byte that is not UTF-8 anywhere in the file makes every key a code page's.
+      {"a stray byte outside the section", "[other]\nx=\xe9\n[language]\nlang=rus\nVobtok=Find\n",
+       [] {
+         InterfaceTexts t = Defaults();
+         t.lang = "rus";
+         t.Vobtok = "Find";
+         return t;
+       }(),
+       TextEncoding::kWindows1251},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = texts::LanguageIniPath(directory_);
     std::filesystem::remove(path);
     if (c.file != nullptr) std::ofstream(path, std::ios::binary) << c.file;
-    EXPECT_EQ(Values(texts::ReadInterfaceTexts(path)), Values(c.expected));
+    const texts::EncodedInterfaceTexts read = texts::ReadInterfaceTextBytes(path);
+    EXPECT_EQ(Values(read.texts), Values(c.expected));
+    EXPECT_EQ(read.encoding, c.encoding);
   }
 }
 

@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "extraction/shell.h"
+#include "ports/shell.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/field_bytes.h"
@@ -55,7 +55,7 @@
 
 namespace {
 
-class RecordingShell final : public extraction::Shell {
+class RecordingShell final : public ports::Shell {
  public:
   void Open(const std::string& path) override { opened.push_back(path); }
   void StartProgram(const std::string& path) override { started.push_back(path); }

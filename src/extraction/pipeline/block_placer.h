@@ -14,13 +14,13 @@
 #include "extraction/chunk_buffer.h"
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/io_error.h"
 #include "extraction/last_line_tracker.h"
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/line_reader.h"
 #include "extraction/pipeline/placed_block.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
+#include "ports/io_error.h"
 
 namespace extraction::pipeline {
 
@@ -49,7 +49,7 @@ class BlockPlacer final : public LineReader {
           std::optional<std::size_t> lineEnd = LastLineEnd(start, size);
           longLine = !lineEnd;
           if (lineEnd) size = *lineEnd + 1;
-        } catch (const IoError&) {
+        } catch (const ports::IoError&) {
           failure = std::current_exception();
         }
       }

@@ -17,7 +17,6 @@
 #include "extraction/cut_lines.h"
 #include "extraction/end_of_file_mark.h"
 #include "extraction/extraction_rule.h"
-#include "extraction/io_error.h"
 #include "extraction/last_line_tracker.h"
 #include "extraction/long_line_cutter.h"
 #include "extraction/pipeline/block_layout.h"
@@ -25,7 +24,8 @@
 #include "extraction/pipeline/precut_output.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
-#include "extraction/run_progress.h"
+#include "ports/io_error.h"
+#include "ports/run_progress.h"
 
 namespace extraction::pipeline {
 
@@ -78,7 +78,7 @@ class LineReader {
 
   [[noreturn]] void Shrank() {
     shrank_ = true;
-    throw IoError(kReadBeyondEndOfFile);
+    throw ports::IoError(ports::kReadBeyondEndOfFile);
   }
 
   // Reads into `at` until `room` is full, or once for an input of unknown length, which hands
@@ -123,7 +123,8 @@ class LineReader {
     if (placing_) return input_.readAgain(offset_, at, size);
     if (!input_.readWithin) return input_.read(at, size);
     for (;;) {
-      if (std::optional<std::size_t> got = input_.readWithin(at, size, kProgressInterval / 2)) {
+      if (std::optional<std::size_t> got =
+              input_.readWithin(at, size, ports::kProgressInterval / 2)) {
         return *got;
       }
       sink_.Waiting();
@@ -193,9 +194,9 @@ class LineReader {
     try {
       longLine_.End(
           againBuffer_->get(), againSize, emit, [this] { sink_.Read(); }, &output);
-    } catch (const IoError& error) {
+    } catch (const ports::IoError& error) {
       // Reading the line again found less of it than there was: the input has shrunk.
-      if (error.code() == kReadBeyondEndOfFile) shrank_ = true;
+      if (error.code() == ports::kReadBeyondEndOfFile) shrank_ = true;
       throw;
     }
     output.Finish(tracker_.LastLine());

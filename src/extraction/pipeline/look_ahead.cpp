@@ -9,7 +9,7 @@
 
 #include "extraction/chunk_buffer.h"
 #include "extraction/pipeline/placed_block.h"
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 namespace extraction::pipeline {
 
@@ -96,7 +96,7 @@ bool LookAhead::TakeNext(const std::function<void()>& waiting) {
       auto told = [&] { return verdict.index == index && verdict.start == start; };
       // A thread that ended early (no memory for its buffer) leaves its stretches to the others.
       while (!told() && running_ != 0) {
-        if (!looked_.wait_for(lock, kProgressInterval / 2,
+        if (!looked_.wait_for(lock, ports::kProgressInterval / 2,
                               [&] { return told() || running_ == 0; })) {
           lock.unlock();
           waiting();

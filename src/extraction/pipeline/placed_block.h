@@ -8,10 +8,10 @@
 
 #include "extraction/cut_lines.h"
 #include "extraction/end_of_file_mark.h"
-#include "extraction/io_error.h"
 #include "extraction/last_line_tracker.h"
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/slot.h"
+#include "ports/io_error.h"
 
 namespace extraction::pipeline {
 
@@ -36,7 +36,7 @@ inline void ReadPlaced(Slot& slot, char* buffer, const CutInput& input, const La
   try {
     if (!ReadFullyAt(input, slot.readFrom, data, slot.readSize, got)) {
       slot.shrank = true;
-      throw IoError(kReadBeyondEndOfFile);
+      throw ports::IoError(ports::kReadBeyondEndOfFile);
     }
     if (slot.placingFailed) std::rethrow_exception(slot.placingFailed);
   } catch (...) {

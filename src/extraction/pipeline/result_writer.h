@@ -6,7 +6,7 @@
 #include "extraction/cut_lines.h"
 #include "extraction/cut_sink.h"
 #include "extraction/pipeline/slot.h"
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 namespace extraction::pipeline {
 
@@ -18,7 +18,7 @@ void WriteAll(CutSink& result, std::string_view bytes, const Waiting& waiting,
               const Failed& failed) {
   while (!bytes.empty()) {
     try {
-      bytes.remove_prefix(result.WriteWithin(bytes, kProgressInterval / 2));
+      bytes.remove_prefix(result.WriteWithin(bytes, ports::kProgressInterval / 2));
     } catch (...) {
       failed();
       throw;

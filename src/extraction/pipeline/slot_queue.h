@@ -12,7 +12,7 @@
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/slot.h"
 #include "extraction/pipeline/slot_sink.h"
-#include "extraction/run_progress.h"
+#include "ports/run_progress.h"
 
 namespace extraction::pipeline {
 
@@ -83,7 +83,12 @@ class SlotQueue final : public SlotSink {
       // later block: those already on the result may have handed their slots on to later blocks,
       // which a cutter would otherwise take as well, and cut and write twice.
       if (toCut_ < onResult_) toCut_ = onResult_;
-      if (toCut_ == produced_) return nullptr;
+      // Every block handed on may be on the result while the reader is still in a long line: the
+      // cutter waits for the blocks after it, which no other cutter may be left to cut.
+      if (toCut_ == produced_) {
+        if (readerDone_) return nullptr;
+        continue;
+      }
       Slot& slot = SlotAt(toCut_++);
       if (!slot.precut) return &slot;
     }
@@ -135,7 +140,8 @@ class SlotQueue final : public SlotSink {
     std::unique_lock lock(mutex_);
     // Asked twice an interval, so that the caller, which answers when due, is never late, and
     // sees input given during a wait soon enough to drop it before the run ends.
-    while (!slotDone_.wait_for(lock, kProgressInterval / 2, [&] { return WriterNeededLocked(); })) {
+    while (!slotDone_.wait_for(lock, ports::kProgressInterval / 2,
+                               [&] { return WriterNeededLocked(); })) {
       lock.unlock();
       tick();
       lock.lock();

@@ -205,9 +205,9 @@ bool LinkUnnamed(int fd, const std::string& path) {
 
 class PosixResultFileOps final : public ResultFileOps {
  public:
-  OpenedTarget OpenTarget(const std::string& path, ResultMode mode) override {
+  OpenedTarget OpenTarget(const std::string& path, ports::ResultMode mode) override {
     OpenedTarget target;
-    const int appendFlag = mode == ResultMode::kAppend ? O_APPEND : 0;
+    const int appendFlag = mode == ports::ResultMode::kAppend ? O_APPEND : 0;
     // Never blocks: a pipe without a reader refuses (ENXIO) instead of waiting for one.
     const int fd = Open(path, O_WRONLY | O_NONBLOCK | appendFlag);
     if (fd < 0) {
