@@ -31,7 +31,7 @@ namespace extraction {
 
 namespace {
 
-// Stretches of about this many bytes of whole lines: the stretch, its copy without lone CRs and
+// Stretches of at most this many bytes of whole lines: the stretch, its copy without lone CRs and
 // its masks are read again by the later passes, from the first- or second-level cache.
 constexpr std::size_t kStretch = std::size_t{16} << 10;
 
@@ -384,17 +384,15 @@ std::size_t WideBlockCut::Cut(BlockCutter& cutter, std::string_view block, char*
   char* written = out;
   std::size_t start = 0;
   while (start < size) {
-    // Stretches of whole lines of about kStretch bytes; a line longer than that is one alone.
-    const std::size_t reach = std::min(size - start, kStretch);
-    const void* lastLineFeed = LastLineFeed(data + start, reach);
-    if (lastLineFeed == nullptr && start + reach < size) {
-      lastLineFeed = std::memchr(data + start + reach, '\n', size - start - reach);
-    }
+    // Stretches of whole lines of at most kStretch bytes. A line longer than that, or the last
+    // one, which the block's end ends, is cut alone by the rule: the stretch's buffers stay that
+    // small whatever the lines' lengths.
+    const void* lastLineFeed = LastLineFeed(data + start, std::min(size - start, kStretch));
     if (lastLineFeed == nullptr) {
-      // The last line, which the block's end ends.
       std::size_t next = 0;
       written = cutter.CutLineAlone(block, start, written, next);
-      break;
+      start = next;
+      continue;
     }
     const auto end = static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - data) + 1;
     const std::size_t clean = cut.Clean(block.substr(start, end - start));
