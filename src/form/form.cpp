@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "extraction/cut_job.h"
 #include "form/caption.h"
 #include "form/status_text.h"
-#include "platform/file_system.h"
 #include "texts/interface_texts.h"
 
 namespace form {
@@ -77,7 +77,7 @@ void Form::CheckBox1Click() {
 
 void Form::Image1Click() {
   const std::string path = programDirectory_ + "Kolvane.exe";
-  if (!platform::IsExistingFile(path)) return;
+  if (!extraction::IsExistingFile(path)) return;
   shell_.StartProgram(path);
 }
 

@@ -3,7 +3,7 @@
 // reader cut itself; on more the calling thread writes every block, in order.
 #pragma once
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/pipeline/block_layout.h"
