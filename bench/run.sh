@@ -90,7 +90,9 @@ long_prefix_template="$(head -c 99999 /dev/zero | tr '\0' a)b/*\\"
 # dropped from the line), cut through the first 'C:\data\', then at the first '.txt' after it, and
 # end every line in CR LF. A newline can never be in sed's pattern space, so it marks the first
 # occurrence safely where a plain greedy match would find the last.
+# shellcheck disable=SC2016 # sed's own $, not the shell's
 sed_script='s/\r//g; s/C:\\data\\/\n/; s/^[^\n]*\n//; s/\.txt/\n/; s/\n.*$//; s/$/\r/'
+# shellcheck disable=SC2016 # awk's own $0
 awk_script='{ l = $0; gsub(/\r/, "", l); i = index(l, "C:\\data\\"); if (i) l = substr(l, i + 8)
   j = index(l, ".txt"); if (j) l = substr(l, 1, j - 1); printf "%s\r\n", l }'
 

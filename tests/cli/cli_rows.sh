@@ -79,10 +79,10 @@ row() {
   case $stdin in
     none) "${runner[@]}" "$program" "$@" </dev/null >../stdout 2>../stderr ;;
     file:*)
-      printf -- "${stdin#file:}" >../stdin
+      printf '%b' "${stdin#file:}" >../stdin
       "${runner[@]}" "$program" "$@" <../stdin >../stdout 2>../stderr
       ;;
-    pipe:*) printf -- "${stdin#pipe:}" | "${runner[@]}" "$program" "$@" >../stdout 2>../stderr ;;
+    pipe:*) printf '%b' "${stdin#pipe:}" | "${runner[@]}" "$program" "$@" >../stdout 2>../stderr ;;
   esac
   got=$?
   compare "$got" "$status" "$stdout" "$stderr" "${files[@]}"
@@ -93,14 +93,14 @@ compare() {
   local got=$1 status=$2 stdout=$3 stderr=$4
   shift 4
   [[ $got == "$status" ]] || fail "exit status $got, expected $status"
-  printf -- "$stdout" >../expected
+  printf '%b' "$stdout" >../expected
   cmp -s ../stdout ../expected || {
     fail "standard output differs:"
     show ../stdout
     echo "  expected:"
     show ../expected
   }
-  printf -- "$stderr" >../expected
+  printf '%b' "$stderr" >../expected
   cmp -s ../stderr ../expected || {
     fail "standard error differs:"
     cat ../stderr
@@ -108,7 +108,7 @@ compare() {
     cat ../expected
   }
   while [[ $# -ge 2 ]]; do
-    printf -- "$2" >../expected
+    printf '%b' "$2" >../expected
     cmp -s "$1" ../expected || {
       fail "$1 differs:"
       show "$1"
@@ -127,7 +127,7 @@ row "a file" 0 "$cut_of_in" '' none -- "$T" in.txt
 row "a file redirected to the standard input" 0 "$cut_of_in" '' file:'C:\\data\\notes.txt\r\nno prefix here.txt\n.txt C:\\data\\a.txt\nabc\x1adef\n' -- "$T"
 row "a pipe" 0 'notes\r\nx\r\n' '' pipe:'C:\\data\\notes.txt\nC:\\data\\x.txt' -- "$T"
 row "- names the standard input among files" 0 'b\r\nnotes\r\nb\r\n' '' pipe:'C:\\data\\notes.txt\n' -- "$T" second.txt - second.txt
-row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- '/*\'
+row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- "/*\\"
 row "byte 26 ends each input alone" 0 "${cut_of_in}b\r\n" '' none -- "$T" in.txt second.txt
 row "NUL bytes belong to the line" 0 'a\0b\r\n' '' file:'xa\0b;\n' -- 'x/*\;'
 row "no line matched: status 0" 0 'plain\r\n' '' file:'plain\n' -- 'x/*\y'
@@ -197,8 +197,8 @@ if by_hand "--help" 0; then
   [[ $status == 0 && ! -s ../stderr ]] || fail "status $status, or a standard error"
   head -n 1 ../stdout | grep -qx 'Usage: votamberlit-cut \[OPTION\]... TEMPLATE \[INPUT\]...' ||
     fail "no usage line first"
-  for option in -d, --delimiter= -n, --numbering -m, --marker= -o, --output= -a, --append --lf \
-    --progress -q, --quiet -h, --help -V, --version Example:; do
+  for option in '-d,' --delimiter= '-n,' --numbering '-m,' --marker= '-o,' --output= '-a,' --append \
+    --lf --progress '-q,' --quiet '-h,' --help '-V,' --version Example:; do
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"
@@ -215,7 +215,7 @@ if by_hand "--progress draws the bar on standard error" 0; then
   "${runner[@]}" "$program" --progress "$T" in.txt >../stdout 2>../stderr
   status=$?
   [[ $status == 0 ]] || fail "status $status"
-  printf -- "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
+  printf '%b' "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
   tr '\r' '\n' <../stderr | grep -q '^100% \[#*\] .* of .*/s' || {
     fail "no finished bar on standard error:"
     show ../stderr
@@ -232,7 +232,7 @@ make_big() {
 
 if by_hand "an early-closing reader ends the run at once and quietly" 1; then
   make_big
-  for i in 1 2 3 4 5; do cat big.txt; done >bigger.txt
+  for _ in 1 2 3 4 5; do cat big.txt; done >bigger.txt
   timeout 60 "$program" "$T" bigger.txt 2>../stderr | head -n 1 >../stdout
   statuses=("${PIPESTATUS[@]}")
   [[ ${statuses[0]} == 0 || ${statuses[0]} == 141 ]] || fail "status ${statuses[0]}"
@@ -270,14 +270,15 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
 fi
 
 if by_hand "-o leaves no other file beside its own, whether the run succeeds or fails" 0; then
-  before=$(ls -A | sort)
+  before=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
   "${runner[@]}" "$program" -o out.txt "$T" in.txt >../stdout 2>../stderr
   compare $? 0 '' '' out.txt "$cut_of_in"
   "${runner[@]}" "$program" -o out.txt "$T" in.txt missing.txt >../stdout 2>../stderr
   compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n' out.txt "$cut_of_in"
   "${runner[@]}" "$program" -o new.txt "$T" missing.txt >../stdout 2>../stderr
   compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n'
-  [[ $(ls -A | sort) == "$before" ]] || fail "the folder holds $(ls -A | tr '\n' ' ')"
+  after=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [[ $after == "$before" ]] || fail "the folder holds $(tr '\n' ' ' <<<"$after")"
 fi
 
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
@@ -287,6 +288,7 @@ if by_hand "-o on a large input itself, and from the standard input, equal a run
   "${runner[@]}" "$program" -o copy.txt "$T" copy.txt
   cmp -s copy.txt ../expected_big || fail "-o on the input itself differs"
   "${runner[@]}" "$program" "$T" <big.txt | cmp -s - ../expected_big || fail "a redirected file differs"
+  # shellcheck disable=SC2002 # a pipe is the point: no length, read once
   cat big.txt | "${runner[@]}" "$program" "$T" | cmp -s - ../expected_big || fail "a pipe differs"
 fi
 

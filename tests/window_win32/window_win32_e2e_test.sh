@@ -5,6 +5,7 @@
 # result's bytes), and the error box of a failing search (its title and text).
 #   window_win32_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX
 # Exits 77 (skipped) when a tool it needs is missing.
+# shellcheck disable=SC2016 # wait_for evaluates its condition, given in single quotes, each time
 set -euo pipefail
 exe=$1
 probe=$2
