@@ -13,7 +13,11 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+<<<<<<< HEAD
 .PHONY: deps configure build run test check-style test-sanitize test-tsan fuzz bench package clean deps-windows windows \
+=======
+.PHONY: deps configure build run test test-sanitize test-tsan fuzz bench package deb clean deps-windows windows \
+>>>>>>> main
 	run-windows test-windows package-windows
 
 deps:
@@ -25,7 +29,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what it starts: the window (the tests and benchmarks are left for `make test`).
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target votamberlit
 	@scripts/run-window.sh $(BUILD)
 
 test: build
@@ -71,6 +77,10 @@ bench: deps
 # A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
 package: build
 	@cmake --build $(BUILD) --target package
+
+# The Debian package, in $(BUILD): `apt install ./$(BUILD)/votamberlit_*.deb` installs it.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The Windows program, cross-built for x86_64 and for i686 (as the original was), tested under wine.
 deps-windows:

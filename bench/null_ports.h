@@ -31,7 +31,7 @@ inline extraction::SearchSettings RewriteSettings(const char* input, const char*
   settings.inputPath = input;
   settings.resultPath = result;
   settings.extractionTemplate = extractionTemplate;
-  settings.resultMode = ports::ResultMode::kRewrite;
+  settings.rewrite = true;
   return settings;
 }
 

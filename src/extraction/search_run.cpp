@@ -35,7 +35,8 @@ void Run(const SearchSettings& settings, const StatusMessages& messages,
   CutJob job({{JobInput::Kind::kFile, settings.inputPath}});
   job.OpenInput(0);
   statusLine.SetText(messages.finished);
-  job.OpenResult(settings.resultPath, settings.resultMode);
+  job.OpenResult(settings.resultPath,
+                 settings.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend);
   const std::string savedIn = StatusText(messages.savedIn, settings.resultPath);
   statusLine.SetText(savedIn);
   TemplateParts parts = ParseTemplate(settings.extractionTemplate, settings.delimiter,

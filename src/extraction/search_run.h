@@ -8,10 +8,10 @@
 #include <string>
 
 #include "extraction/extraction_rule.h"
-#include "ports/result_mode.h"
-#include "ports/run_progress.h"
-#include "ports/shell.h"
-#include "ports/status_line.h"
+#include "extraction/io_error.h"
+#include "extraction/run_progress.h"
+#include "extraction/shell.h"
+#include "extraction/status_line.h"
 
 namespace extraction {
 
@@ -22,7 +22,7 @@ struct SearchSettings {
   std::string delimiter{kDefaultDelimiter};
   std::string marker{kDefaultMarker};
   bool numbering = false;
-  ports::ResultMode resultMode = ports::ResultMode::kAppend;
+  bool rewrite = false;
   bool showResult = false;
 };
 

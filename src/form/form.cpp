@@ -60,8 +60,7 @@ void Form::ButtonokClick() {
   settings.delimiter = view_.Text(Edit4);
   settings.marker = view_.Text(Edit5);
   settings.numbering = view_.IsChecked(CheckBox1);
-  settings.resultMode =
-      view_.IsChecked(CheckBox2) ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+  settings.rewrite = view_.IsChecked(CheckBox2);
   settings.showResult = view_.IsChecked(CheckBox3);
   view_.RunWhileAlive([&](ports::StatusLine& shown, ports::RunProgress& progress) {
     DecodingStatusLine statusLine(shown, statusMessages, view_, loaded_.statusFallback);

@@ -150,7 +150,7 @@ TEST_F(BoundedMemoryTest, ADeviceLineThatNeverEndsIsStoppedWithinTheLimit) {
       settings.inputPath = "/dev/zero";
       settings.resultPath = PathOf("out.txt");
       settings.extractionTemplate = "C:\\data\\/*\\.txt";
-      settings.resultMode = ports::ResultMode::kRewrite;
+      settings.rewrite = true;
       StopAfter progress(std::chrono::milliseconds(500));
       support::SilentStatusLine status;
       support::SilentShell shell;
@@ -190,7 +190,7 @@ TEST_F(BoundedMemoryTest, APipedLineLongerThanTheLimitIsCutWhole) {
       settings.inputPath = fifo;
       settings.resultPath = PathOf("out.txt");
       settings.extractionTemplate = "C:\\data\\/*\\.txt";
-      settings.resultMode = ports::ResultMode::kRewrite;
+      settings.rewrite = true;
       support::SilentStatusLine status;
       support::SilentShell shell;
       RunSearch(settings, StatusMessages{}, status, shell);

@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   extraction::SearchSettings settings;
   settings.inputPath = argv[1];
   settings.resultPath = argv[2];
-  settings.resultMode = std::string_view(argv[3]) == "rewrite" ? ports::ResultMode::kRewrite
-                                                               : ports::ResultMode::kAppend;
+  settings.rewrite = std::string_view(argv[3]) == "rewrite";
   LastTextStatusLine status;
   IgnoringShell shell;
   std::cout << "started" << std::endl;

@@ -55,7 +55,7 @@ SearchSettings Settings(const fs::path& input, const std::string& result, bool r
   SearchSettings settings;
   settings.inputPath = input.string();
   settings.resultPath = result;
-  settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+  settings.rewrite = rewrite;
   settings.showResult = true;
   return settings;
 }

@@ -157,7 +157,7 @@ TEST_F(SearchRunFailureTest, ResultThatCannotBeOpenedOrWritten) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = result;
-    settings.resultMode = c.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+    settings.rewrite = c.rewrite;
     settings.showResult = true;
     EXPECT_EQ(RunCatching(settings), Failure(c.code, c.message, kFinished));
     EXPECT_EQ(Snapshot(folder), before);
@@ -195,7 +195,7 @@ TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath =
         (folder / (c.result == Target::kInputItself ? "in.txt" : "out.txt")).string();
-    settings.resultMode = c.rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+    settings.rewrite = c.rewrite;
     settings.showResult = true;
     {
       const HeldFile held(folder / c.held, GENERIC_READ | GENERIC_WRITE, 0);
@@ -215,7 +215,7 @@ TEST_F(SearchRunFailureTest, ResultReadBySomeoneElseIsStillWritten) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = (folder / "out.txt").string();
-    settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+    settings.rewrite = rewrite;
     {
       const HeldFile viewer(folder / "out.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
       ASSERT_TRUE(viewer.held());
@@ -254,7 +254,7 @@ TEST_F(SearchRunFailureTest, RewriteKeepsNamesAndAttributes) {
     SearchSettings settings;
     settings.inputPath = (folder / "in.txt").string();
     settings.resultPath = result.string();
-    settings.resultMode = ports::ResultMode::kRewrite;
+    settings.rewrite = true;
     EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
     EXPECT_EQ(ReadFile(result), "alpha\r\nbeta\r\ngamma\r\n");
     if (c.secondName) {

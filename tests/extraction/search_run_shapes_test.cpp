@@ -71,7 +71,7 @@ class SearchRunShapesTest : public ::testing::Test {
     settings.inputPath = PathOf("in.txt");
     settings.resultPath = PathOf("out.txt");
     settings.extractionTemplate = templ;
-    settings.resultMode = ports::ResultMode::kRewrite;
+    settings.rewrite = true;
     return settings;
   }
 
@@ -665,7 +665,7 @@ TEST_F(SearchRunShapesTest, SameFileAppendReadsALongLineAgainFromTheOldContent) 
   WriteFile(PathOf("in.txt"), line + "\r\n");
   SearchSettings settings = Settings("C:\\data\\/*\\.txt");
   settings.resultPath = settings.inputPath;
-  settings.resultMode = ports::ResultMode::kAppend;
+  settings.rewrite = false;
   RunSearch(settings, messages_, status_, shell_);
   EXPECT_EQ(
       FirstDifference(ReadFile(PathOf("in.txt")), line + "\r\n" + Repeat('v', 3 * kMiB) + "\r\n"),

@@ -68,7 +68,7 @@ class SearchRunTest : public ::testing::Test {
     settings.inputPath = PathOf("in.txt");
     settings.resultPath = PathOf("out.txt");
     settings.extractionTemplate = templ;
-    settings.resultMode = rewrite ? ports::ResultMode::kRewrite : ports::ResultMode::kAppend;
+    settings.rewrite = rewrite;
     return settings;
   }
 

@@ -110,7 +110,7 @@ TEST_F(SlowDiskTest, ARewriteGoesAtTheDisksPaceAndCanBeStopped) {
   settings.inputPath = input.string();
   settings.resultPath = result.string();
   settings.extractionTemplate = "/*\\";
-  settings.resultMode = ports::ResultMode::kRewrite;
+  settings.rewrite = true;
   support::SilentStatusLine status;
   support::SilentShell shell;
   // A run at the disk's pace is asked about once for every mebibyte it writes; one that hurries
