@@ -29,12 +29,17 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/run_outcome.h"
 
 extern char** environ;
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
+using support::Snapshot;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -187,39 +192,6 @@ class SearchRunFailureTest : public ::testing::Test {
     fs::permissions(folder / "out.txt",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     return (folder / "out.txt").string();
-  }
-
-  static void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  // Every entry under `folder` with its permissions and bytes (a link: its target), so that one
-  // comparison shows a failed run changed nothing and left nothing behind.
-  static std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    AddToSnapshot(folder, "", entries);
-    return entries;
-  }
-  // By hand rather than by recursive_directory_iterator, which stumbles on a link to itself.
-  static void AddToSnapshot(const fs::path& folder, const std::string& prefix,
-                            std::map<std::string, std::string>& entries) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      std::string name = prefix + entry.path().filename().string();
-      fs::file_status status = entry.symlink_status();
-      std::string mode = std::to_string(static_cast<unsigned>(status.permissions())) + " ";
-      if (fs::is_symlink(status)) {
-        entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-      } else if (fs::is_directory(status)) {
-        entries[name] = mode + "folder";
-        AddToSnapshot(entry.path(), name + "/", entries);
-      } else {
-        entries[name] = mode + ReadFile(entry.path());
-      }
-    }
   }
 
   fs::path dir_;

@@ -16,11 +16,16 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/run_outcome.h"
 #include "support/temp_folder.h"
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
+using support::Snapshot;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -48,30 +53,9 @@ class HeldFile {
   HANDLE handle_;
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void SetReadOnly(const fs::path& path, bool readOnly) {
   ::SetFileAttributesA(path.string().c_str(),
                        readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
-}
-
-// Every entry under `folder` with its read-only attribute and bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    const DWORD attributes = ::GetFileAttributesA(entry.path().string().c_str());
-    const std::string mode = (attributes & FILE_ATTRIBUTE_READONLY) ? "read-only " : "";
-    entries[name] = entry.is_directory() ? mode + "folder" : mode + ReadFile(entry.path());
-  }
-  return entries;
 }
 
 class SearchRunFailureTest : public ::testing::Test {
