@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result_file.h"
@@ -31,39 +33,64 @@ std::string NewBytes() {
   return bytes;
 }
 
+// Each row names only what differs from a plain run: a system with unnamed files, a folder that
+// takes new files, a rename that goes through.
 struct Case {
   const char* name;
   std::optional<std::string> former;  // nothing: no result yet
   ports::ResultMode mode;
-  bool secondName;           // the result has a second name: rewritten in place
-  bool unnamedFiles;         // the system makes files without a name
-  bool folderTakesNewFiles;  // else no rollback file: former bytes kept in memory
-  bool renameRefused;        // the rename over the result is refused as busy
-  bool inPlace;              // the rewrite overwrites the result's own bytes
+  bool secondName = false;          // the result has a second name: rewritten in place
+  bool unnamedFiles = true;         // the system makes files without a name
+  bool folderTakesNewFiles = true;  // else no rollback file: former bytes kept in memory
+  bool renameRefused = false;       // the rename over the result is refused as busy
+  bool inPlace = false;             // the rewrite overwrites the result's own bytes
 };
 
+constexpr ports::ResultMode kRewrite = ports::ResultMode::kRewrite;
+constexpr ports::ResultMode kAppend = ports::ResultMode::kAppend;
+
 const Case kCases[] = {
-    {"new result, unnamed until the commit", std::nullopt, ports::ResultMode::kRewrite, false, true,
-     true, false, false},
-    {"new result, named staging file", std::nullopt, ports::ResultMode::kRewrite, false, false,
-     true, false, false},
-    {"new result by an append", std::nullopt, ports::ResultMode::kAppend, false, true, true, false,
-     false},
-    {"rewrite replaced by rename", kFormer, ports::ResultMode::kRewrite, false, true, true, false,
-     false},
-    {"rewrite through a named staging file", kFormer, ports::ResultMode::kRewrite, false, false,
-     true, false, false},
-    {"rewrite in place, two names", kFormer, ports::ResultMode::kRewrite, true, true, true, false,
-     true},
-    {"rewrite in place, folder takes no new file", kFormer, ports::ResultMode::kRewrite, true, true,
-     false, false, true},
-    {"rewrite whose rename is refused goes in place", kFormer, ports::ResultMode::kRewrite, false,
-     true, true, true, false},
-    {"append", kFormer, ports::ResultMode::kAppend, false, true, true, false, false},
-    {"append, two names", kFormer, ports::ResultMode::kAppend, true, true, true, false, false},
-    {"append, folder takes no new file", kFormer, ports::ResultMode::kAppend, false, true, false,
-     false, false},
+    {.name = "new result, unnamed until the commit", .former = std::nullopt, .mode = kRewrite},
+    {.name = "new result, named staging file",
+     .former = std::nullopt,
+     .mode = kRewrite,
+     .unnamedFiles = false},
+    {.name = "new result by an append", .former = std::nullopt, .mode = kAppend},
+    {.name = "rewrite replaced by rename", .former = kFormer, .mode = kRewrite},
+    {.name = "rewrite through a named staging file",
+     .former = kFormer,
+     .mode = kRewrite,
+     .unnamedFiles = false},
+    {.name = "rewrite in place, two names",
+     .former = kFormer,
+     .mode = kRewrite,
+     .secondName = true,
+     .inPlace = true},
+    {.name = "rewrite in place, folder takes no new file",
+     .former = kFormer,
+     .mode = kRewrite,
+     .secondName = true,
+     .folderTakesNewFiles = false,
+     .inPlace = true},
+    {.name = "rewrite whose rename is refused goes in place",
+     .former = kFormer,
+     .mode = kRewrite,
+     .renameRefused = true},
+    {.name = "append", .former = kFormer, .mode = kAppend},
+    {.name = "append, two names", .former = kFormer, .mode = kAppend, .secondName = true},
+    {.name = "append, folder takes no new file",
+     .former = kFormer,
+     .mode = kAppend,
+     .folderTakesNewFiles = false},
 };
+
+// The row of that name; a test that names no row fails at once.
+const Case& CaseNamed(std::string_view name) {
+  for (const Case& c : kCases) {
+    if (c.name == name) return c;
+  }
+  throw std::invalid_argument("no case named " + std::string(name));
+}
 
 FakeDisk DiskFor(const Case& c) {
   FakeDisk disk;
@@ -219,7 +246,7 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
 }
 
 TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile) {
-  const Case& inPlace = kCases[5];
+  const Case& inPlace = CaseNamed("rewrite in place, two names");
   FakeDisk clean = DiskFor(inPlace);
   const auto before = clean.Snapshot();
   RunOnce(clean, inPlace);
@@ -263,7 +290,7 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
 }
 
 TEST(ResultFileTransaction, NewResultsMadeApartMeetAtTheCommit) {
-  FakeDisk disk = DiskFor(kCases[0]);
+  FakeDisk disk = DiskFor(CaseNamed("new result, unnamed until the commit"));
   ResultFile first(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   first.Write("first\r\n");
@@ -290,7 +317,7 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeDisk disk = DiskFor(kCases[8]);
+    FakeDisk disk = DiskFor(CaseNamed("append"));
     // The first flush is the rollback file's, before the first byte; the second the commit's.
     disk.failKind = "Flush";
     disk.failAt = 2;
@@ -320,7 +347,7 @@ TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeDisk disk = DiskFor(kCases[3]);
+    FakeDisk disk = DiskFor(CaseNamed("rewrite replaced by rename"));
     try {
       ResultFile result(kResult, row.mode, OpsOn(disk));
       for (const std::string& write : kWrites) result.Write(write);
