@@ -30,6 +30,7 @@
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
 #include "support/files.h"
+#include "support/result_open_failures.h"
 #include "support/run_outcome.h"
 
 extern char** environ;
@@ -199,55 +200,31 @@ class SearchRunFailureTest : public ::testing::Test {
 };
 
 TEST_F(SearchRunFailureTest, ResultThatCannotBeOpened) {
-  struct Case {
-    const char* name;
-    // Makes what the row needs beside the input and returns the result path.
-    std::string (*prepare)(const fs::path& folder);
-    bool rewrite;
-    int code;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"folder as result, appending",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       false, 5, "File access denied"},
-      {"folder as result, rewriting",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       true, 5, "File access denied"},
-      {"missing folder on the way",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"missing folder on the way, rewriting",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
-       "Invalid filename"},
-      {"a file used as a folder",
-       [](const fs::path& folder) { return (folder / "in.txt" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"name longer than 255 bytes",
-       [](const fs::path& folder) { return (folder / std::string(256, 'n')).string(); }, true, 3,
-       "Invalid filename"},
-      {"path longer than the system takes",
-       [](const fs::path& folder) {
-         std::string path = folder.string();
-         while (path.size() <= 4096) path += "/a";
-         return path;
-       },
-       false, 3, "Invalid filename"},
-      {"link that leads to itself",
-       [](const fs::path& folder) {
-         fs::create_symlink("loop", folder / "loop");
-         return (folder / "loop").string();
-       },
-       false, 3, "Invalid filename"},
-      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
-       "Invalid filename"},
-  };
+  using Case = support::ResultOpenFailure;
+  std::vector<Case> cases = support::SharedResultOpenFailures();
+  cases.insert(
+      cases.end(),
+      {
+          {"a file used as a folder",
+           [](const fs::path& folder) { return (folder / "in.txt" / "out.txt").string(); }, false,
+           ports::kInvalidFilename, "Invalid filename"},
+          {"name longer than 255 bytes",
+           [](const fs::path& folder) { return (folder / std::string(256, 'n')).string(); }, true,
+           ports::kInvalidFilename, "Invalid filename"},
+          {"path longer than the system takes",
+           [](const fs::path& folder) {
+             std::string path = folder.string();
+             while (path.size() <= 4096) path += "/a";
+             return path;
+           },
+           false, ports::kInvalidFilename, "Invalid filename"},
+          {"link that leads to itself",
+           [](const fs::path& folder) {
+             fs::create_symlink("loop", folder / "loop");
+             return (folder / "loop").string();
+           },
+           false, ports::kInvalidFilename, "Invalid filename"},
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path folder = NewFolder();

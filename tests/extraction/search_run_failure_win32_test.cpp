@@ -17,6 +17,7 @@
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
 #include "support/files.h"
+#include "support/result_open_failures.h"
 #include "support/run_outcome.h"
 #include "support/temp_folder.h"
 
@@ -83,56 +84,25 @@ class SearchRunFailureTest : public ::testing::Test {
 enum class Target { kOtherFile, kInputItself };
 
 TEST_F(SearchRunFailureTest, ResultThatCannotBeOpenedOrWritten) {
-  struct Case {
-    const char* name;
-    // Makes what the row needs beside the input and returns the result path.
-    std::string (*prepare)(const fs::path& folder);
-    bool rewrite;
-    int code;
-    const char* message;
+  using Case = support::ResultOpenFailure;
+  std::vector<Case> cases = support::SharedResultOpenFailures();
+  const auto readOnlyResult = [](const fs::path& folder) {
+    WriteFile(folder / "out.txt", "kept\r\n");
+    SetReadOnly(folder / "out.txt", true);
+    return (folder / "out.txt").string();
   };
-  const Case cases[] = {
-      {"folder as result, appending",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       false, 5, "File access denied"},
-      {"folder as result, rewriting",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       true, 5, "File access denied"},
-      {"missing folder on the way",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"missing folder on the way, rewriting",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
-       "Invalid filename"},
-      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
-       "Invalid filename"},
-      {"read-only result, appending",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         SetReadOnly(folder / "out.txt", true);
-         return (folder / "out.txt").string();
-       },
-       false, 5, "File access denied"},
-      {"read-only result, rewriting",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         SetReadOnly(folder / "out.txt", true);
-         return (folder / "out.txt").string();
-       },
-       true, 5, "File access denied"},
-      {"read-only input rewritten by its own cut",
-       [](const fs::path& folder) {
-         SetReadOnly(folder / "in.txt", true);
-         return (folder / "in.txt").string();
-       },
-       true, 5, "File access denied"},
-  };
+  cases.insert(cases.end(), {
+                                {"read-only result, appending", readOnlyResult, false,
+                                 ports::kFileAccessDenied, "File access denied"},
+                                {"read-only result, rewriting", readOnlyResult, true,
+                                 ports::kFileAccessDenied, "File access denied"},
+                                {"read-only input rewritten by its own cut",
+                                 [](const fs::path& folder) {
+                                   SetReadOnly(folder / "in.txt", true);
+                                   return (folder / "in.txt").string();
+                                 },
+                                 true, ports::kFileAccessDenied, "File access denied"},
+                            });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = NewFolder();
