@@ -13,11 +13,8 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-<<<<<<< HEAD
-.PHONY: deps configure build run test check-style test-sanitize test-tsan fuzz bench package clean deps-windows windows \
-=======
-.PHONY: deps configure build run test test-sanitize test-tsan fuzz bench package deb clean deps-windows windows \
->>>>>>> main
+.PHONY: deps configure build run test check-style test-sanitize test-tsan fuzz bench package deb clean \
+	deps-windows windows \
 	run-windows test-windows package-windows
 
 deps:
