@@ -160,23 +160,41 @@ TEST_F(SearchRunFailureTest, FileHeldOpenWithoutSharing) {
   }
 }
 
-TEST_F(SearchRunFailureTest, ResultReadBySomeoneElseIsStillWritten) {
-  // A viewer that reads it and lets others write, as viewers do, does not stand in the way.
-  for (const bool rewrite : {false, true}) {
-    SCOPED_TRACE(rewrite ? "rewriting" : "appending");
-    const fs::path folder = NewFolder();
-    WriteFile(folder / "out.txt", "kept\r\n");
-    SearchSettings settings;
-    settings.inputPath = (folder / "in.txt").string();
-    settings.resultPath = (folder / "out.txt").string();
-    settings.rewrite = rewrite;
-    {
-      const HeldFile viewer(folder / "out.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-      ASSERT_TRUE(viewer.held());
-      EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
+TEST_F(SearchRunFailureTest, ResultHeldBySomeoneWhoSharesItIsStillWritten) {
+  // A viewer that reads it, or a logger that writes it too, and lets others read and write, as
+  // such programs do, stands in the way no more than on Linux: an append goes after what is
+  // there, a rewrite leaves the lines of the run, in place where the file may not be replaced.
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD share;
+  };
+  const Case cases[] = {
+      {"read, sharing reads and writes", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"read and write, sharing reads and writes", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"read and write, sharing everything", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+      {"write, sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+  };
+  for (const Case& c : cases) {
+    for (const bool rewrite : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (rewrite ? ", rewriting" : ", appending"));
+      const fs::path folder = NewFolder();
+      WriteFile(folder / "out.txt", "kept\r\n");
+      SearchSettings settings;
+      settings.inputPath = (folder / "in.txt").string();
+      settings.resultPath = (folder / "out.txt").string();
+      settings.rewrite = rewrite;
+      {
+        const HeldFile holder(folder / "out.txt", c.access, c.share);
+        ASSERT_TRUE(holder.held());
+        EXPECT_EQ(RunCatching(settings), (Outcome{false, 0, "", kFinished, 0}));
+      }
+      EXPECT_EQ(ReadFile(folder / "out.txt"),
+                std::string(rewrite ? "" : "kept\r\n") + "alpha\r\nbeta\r\ngamma\r\n");
+      EXPECT_EQ(Snapshot(folder).size(), 2u);
     }
-    EXPECT_EQ(ReadFile(folder / "out.txt"),
-              std::string(rewrite ? "" : "kept\r\n") + "alpha\r\nbeta\r\ngamma\r\n");
   }
 }
 

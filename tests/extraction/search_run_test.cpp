@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -472,26 +473,70 @@ TEST_F(SearchRunTest, RewriteKeepsOwnerGroupAndNames) {
   }
 }
 
-TEST_F(SearchRunTest, PipeWithoutWriterReadsAsEmpty) {
+// A pipe is waited for until a writer comes, as `cat` waits, and a run waiting for one can be
+// stopped like any other. The writer here comes when the run, waiting, first asks how it goes; it
+// gives up where the run no longer reads the pipe (a run that took the missing writer for an empty
+// input has finished and replaced its result with nothing).
+class WriterWhenAsked : public RunProgress {
+ public:
+  WriterWhenAsked(std::string fifo, int stopAtCall) : fifo_(std::move(fifo)), stopAt_(stopAtCall) {}
+  ~WriterWhenAsked() override {
+    if (writer_.joinable()) writer_.join();
+  }
+  bool KeepGoing() override {
+    ++calls;
+    if (stopAt_ == 0 && !writer_.joinable()) {
+      writer_ = std::thread([this] {
+        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        const std::string line = "map(late)\r\n";
+        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ::close(fd);
+      });
+    }
+    return stopAt_ == 0 || calls < stopAt_;
+  }
+  int calls = 0;
+
+ private:
+  std::string fifo_;
+  int stopAt_;  // 0: let the writer in and go on
+  std::thread writer_;
+};
+
+TEST_F(SearchRunTest, PipeWaitsForItsWriterAndCanBeStoppedMeanwhile) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     bool rewrite;
+    int stopAtCall;  // 0: the writer comes at the first call
+    RunOutcome outcome;
     std::string resultAfter;
   };
   const Case cases[] = {
-      {"rewrite: an empty result", true, ""},
-      {"append: the result as it was", false, "earlier result\r\n"},
+      {"rewrite, the writer comes late", true, 0, RunOutcome::kFinished, "late\r\n"},
+      {"append, the writer comes late", false, 0, RunOutcome::kFinished,
+       "earlier result\r\nlate\r\n"},
+      {"rewrite stopped before any writer came", true, 3, RunOutcome::kStopped,
+       "earlier result\r\n"},
+      {"append stopped before any writer came", false, 3, RunOutcome::kStopped,
+       "earlier result\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(PathOf("out.txt"), "earlier result\r\n");
-    status_.texts.clear();
-    SearchSettings settings = Settings("/*\\", c.rewrite);
+    SearchSettings settings = Settings("map(/*\\)", c.rewrite);
     settings.inputPath = fifo;
-    Run(settings);
-    EXPECT_EQ(status_.texts.back(), "Search is finished");
+    RunOutcome outcome;
+    {
+      WriterWhenAsked progress(fifo, c.stopAtCall);
+      outcome = RunSearch(settings, messages_, status_, shell_, progress);
+      if (c.stopAtCall != 0) {
+        EXPECT_EQ(progress.calls, c.stopAtCall);
+      }
+    }
+    EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(ReadFile(PathOf("out.txt")), c.resultAfter);
   }
 }

@@ -79,6 +79,7 @@ class SlotQueueTest : public ::testing::Test {
 
   SlotQueue queue_;
   std::vector<Slot*> taken_;
+  Slot* takenAside_ = nullptr;  // what a cutter on a thread of its own took
   std::list<std::future<bool>> aside_;
 };
 
@@ -139,6 +140,37 @@ TEST_F(SlotQueueTest, AStopLetsEveryWaitingThreadGo) {
   EXPECT_FALSE(Result(second));
   EXPECT_TRUE(Result(reader));
   EXPECT_FALSE(Result(AwaitTurnAside(*slots[0])));
+  EXPECT_EQ(queue_.Take(), nullptr);
+}
+
+// Every piece of a long line the reader cut itself may be on the result before a cutter asks
+// for its next block: the cutter waits for the next block to cut rather than end its thread, or
+// once every cutter has so ended, the next ordinary block is never cut and the run never ends.
+TEST_F(SlotQueueTest, ACutterWaitsForTheNextBlockWhileThePiecesOfALongLineAreWritten) {
+  queue_.Submit(queue_.Acquire());
+  Slot* first = queue_.Take();
+  ASSERT_NE(first, nullptr);
+  Slot& piece = queue_.Acquire();
+  piece.precut = true;
+  queue_.Submit(piece);
+  ASSERT_TRUE(Result(AwaitTurnAside(*first)));
+  queue_.Cut(*first, nullptr, kWrittenByItsCutter);
+  std::exception_ptr readError;
+  Slot* forTheWriter = queue_.WaitForWriter(readError, [] {});
+  ASSERT_EQ(forTheWriter, &piece);
+  queue_.Writing();
+  queue_.OnResult(piece);
+
+  std::future<bool>& take = Aside([this] {
+    takenAside_ = queue_.Take();
+    return takenAside_ != nullptr;
+  });
+  EXPECT_FALSE(Returned(take));
+  queue_.Submit(queue_.Acquire());
+  ASSERT_TRUE(Result(take));
+  taken_.push_back(takenAside_);
+  EXPECT_EQ(takenAside_->index, 2U);
+  queue_.ReaderFinished(nullptr);
   EXPECT_EQ(queue_.Take(), nullptr);
 }
 

@@ -43,6 +43,9 @@ struct FakeDisk {
   std::map<const Node*, platform::FileHandle> locks;
   platform::FileHandle nextHandle = 3;
   unsigned long long nextId = 1;
+  // The numbers of files that are gone (no name, no handle), handed on to the next files made, as
+  // ext4 hands on a freed inode number: a file's number alone never proves it is the same file.
+  std::vector<unsigned long long> freedIds;
   bool unnamedFiles = true;         // the system makes files without a name
   bool folderTakesNewFiles = true;  // else no rollback or staging file can be made
   bool renameRefused = false;       // as for a mounted file
@@ -54,9 +57,36 @@ struct FakeDisk {
   std::map<std::string, int> calls;
   int totalCalls = 0;
 
+  unsigned long long NewId() {
+    if (freedIds.empty()) return nextId++;
+    const unsigned long long id = freedIds.back();
+    freedIds.pop_back();
+    return id;
+  }
+
+  // Frees the number of a file that has lost its last name and handle.
+  void FreeIfGone(const std::shared_ptr<Node>& node) {
+    for (const auto& entry : names) {
+      if (entry.second == node) return;
+    }
+    for (const auto& entry : opens) {
+      if (entry.second.node == node) return;
+    }
+    freedIds.push_back(node->id);
+  }
+
+  // Removes a name as a user's `rm` does.
+  void Delete(const std::string& path) {
+    auto found = names.find(path);
+    if (found == names.end()) return;
+    const std::shared_ptr<Node> node = found->second;
+    names.erase(found);
+    FreeIfGone(node);
+  }
+
   std::shared_ptr<Node> Make(const std::string& path, std::string bytes) {
     auto node = std::make_shared<Node>();
-    node->id = nextId++;
+    node->id = NewId();
     node->bytes = std::move(bytes);
     names[path] = node;
     return node;
@@ -79,7 +109,9 @@ struct FakeDisk {
   }
 
   void Restart() {
-    opens.clear();
+    std::map<platform::FileHandle, Open> dropped;
+    dropped.swap(opens);
+    for (const auto& entry : dropped) FreeIfGone(entry.second.node);
     locks.clear();
     killed = false;
     killAt = 0;
@@ -133,7 +165,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
       if (node->uncopiable || NamesOf(node.get()) != 1) return {};
     }
     auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.nextId++;
+    node->id = disk_.NewId();
     if (disk_.unnamedFiles) return {OpenHandle(node, false), false};
     if (!disk_.folderTakesNewFiles || disk_.names.count(folder + name) != 0) {
       if (like != nullptr) return {};
@@ -155,7 +187,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
       return platform::kNoFile;
     }
     auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.nextId++;
+    node->id = disk_.NewId();
     disk_.names[folder + name] = node;
     return OpenHandle(node, false);
   }
@@ -172,7 +204,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
   FileHandle OpenScratch() override {
     Call("OpenScratch");
     auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.nextId++;
+    node->id = disk_.NewId();
     return OpenHandle(node, false);
   }
 
@@ -292,7 +324,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void Remove(const std::string& folder, const std::string& name) override {
     Call("Remove");
-    disk_.names.erase(folder + name);
+    disk_.Delete(folder + name);
   }
 
   void AfterWrite(FileHandle, unsigned long long, unsigned long long) noexcept override {}
@@ -331,7 +363,9 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     if (found == disk_.opens.end()) return;
     auto held = disk_.locks.find(found->second.node.get());
     if (held != disk_.locks.end() && held->second == file) disk_.locks.erase(held);
+    const std::shared_ptr<FakeDisk::Node> node = found->second.node;
     disk_.opens.erase(found);
+    disk_.FreeIfGone(node);
   }
 
   int NamesOf(const FakeDisk::Node* node) const {

@@ -83,7 +83,12 @@ class SlotQueue final : public SlotSink {
       // later block: those already on the result may have handed their slots on to later blocks,
       // which a cutter would otherwise take as well, and cut and write twice.
       if (toCut_ < onResult_) toCut_ = onResult_;
-      if (toCut_ == produced_) return nullptr;
+      // Every block handed on may be on the result while the reader is still in a long line: the
+      // cutter waits for the blocks after it, which no other cutter may be left to cut.
+      if (toCut_ == produced_) {
+        if (readerDone_) return nullptr;
+        continue;
+      }
       Slot& slot = SlotAt(toCut_++);
       if (!slot.precut) return &slot;
     }

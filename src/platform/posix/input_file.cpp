@@ -15,10 +15,6 @@ namespace platform {
 
 namespace {
 
-// How long a pipe is given to bring its first bytes: enough for a writer started together with
-// the run, short enough that a pipe nobody writes to reads as empty without the run seeming stuck.
-constexpr int kPipeWriterWaitMs = 40;
-
 // How long a read of a pipe waits in poll before it reads again, which also finds a writer gone
 // that poll did not tell of.
 constexpr std::chrono::milliseconds kPipeReadSlice{100};
@@ -42,9 +38,9 @@ InputFile::InputFile(const std::string& path) {
   }
   if (S_ISFIFO(info.st_mode)) {
     // A pipe stays non-blocking, so that a read tells a writer that is there but brings nothing
-    // (it would wait) from no writer at all (the end of the input). Reads wait in poll instead.
-    pollfd waitFor{fd_, POLLIN, 0};
-    RetryInterrupted([&] { return ::poll(&waitFor, 1, kPipeWriterWaitMs); });
+    // (it would wait) from no writer at all, and so that waiting for a writer to come, as `cat`
+    // does in its open, can still be stopped. Reads wait in poll instead.
+    pipe_ = true;
   } else if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
     ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   }
@@ -67,13 +63,33 @@ std::size_t InputFile::ReadAt(unsigned long long offset, char* buffer, std::size
 
 std::optional<std::size_t> InputFile::ReadWithin(char* buffer, std::size_t size,
                                                  std::chrono::milliseconds limit) {
-  // A pipe's next bytes, or nothing when it has a writer but no bytes yet.
-  if (std::optional<std::size_t> got = ReadNow(fd_, buffer, size)) return got;
+  // A pipe's next bytes, or nothing when it has a writer but no bytes yet, or no writer yet.
+  if (std::optional<std::size_t> got = ReadPipe(buffer, size)) return got;
   // Whatever poll says, the read after it tells: poll is never woken by a pipe that has had no
-  // writer since it was opened, which reads as its end, and may wake with nothing to read.
+  // writer since it was opened, and may wake with nothing to read.
   pollfd waitFor{fd_, POLLIN, 0};
   const int timeout = static_cast<int>(limit.count());
   RetryInterrupted([&] { return ::poll(&waitFor, 1, timeout); });
+  return ReadPipe(buffer, size);
+}
+
+std::optional<std::size_t> InputFile::ReadPipe(char* buffer, std::size_t size) {
+  const std::optional<std::size_t> got = ReadNow(fd_, buffer, size);
+  if (!pipe_ || writerCame_) return got;
+  // Bytes, or none yet from a writer that is there.
+  if (!got || *got > 0) {
+    writerCame_ = true;
+    return got;
+  }
+  // No writer now: the end only where one has come since the open and gone again, which the
+  // system tells (as a hang-up) from a pipe that no writer has opened yet, which is waited for.
+  pollfd hungUp{fd_, POLLIN, 0};
+  if (RetryInterrupted([&] { return ::poll(&hungUp, 1, 0); }) <= 0 ||
+      (hungUp.revents & POLLHUP) == 0) {
+    return std::nullopt;
+  }
+  writerCame_ = true;
+  // Bytes a writer brought just before it went come before its end.
   return ReadNow(fd_, buffer, size);
 }
 

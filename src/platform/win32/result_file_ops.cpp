@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
-// While the run writes, others may read the result, and may delete or rename it only where they
-// could anyway; nobody else may write it.
+// The result is shared as a file is on Linux: a program that holds it open to read or write it (a
+// log viewer, a logger) may go on doing so while a run writes, and may delete or rename it only
+// where it could anyway. Runs are kept apart by the byte-range lock, not by sharing.
+constexpr DWORD kShareTarget = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The files a run makes beside the result are its own: nobody else may write them, so that another
+// run's look at one it found (a killed run's, or a live one's) can never come between the run's
+// making it and its lock.
 constexpr DWORD kShareWhileWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 // The byte locked to keep other runs off a file: far beyond any content, so that the lock stops
@@ -75,7 +81,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     target.name = whole.substr(target.folder.size());
     if (IsReadOnly(path)) throw IoErrorFromSystemError(ERROR_ACCESS_DENIED);
     // Opening for writing without emptying proves that the target may be written at all.
-    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareWhileWriting, nullptr,
+    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, kShareTarget, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
@@ -96,7 +102,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     target.shape = OpenedTarget::Shape::kRegular;
     target.identity = IdentityFrom(info);
     info_ = info;
-    if (mode == ports::ResultMode::kAppend) appending_ = file;
+    Track(file, mode == ports::ResultMode::kAppend);
     return target;
   }
 
@@ -120,7 +126,9 @@ class Win32ResultFileOps final : public ResultFileOps {
                      &at)) {
       return true;
     }
-    // Where the file system keeps no locks, runs are kept apart by the sharing modes alone.
+    // Where the file system keeps no locks (every local one and network shares keep them), a
+    // result, shared for writing, is not kept from other runs, as on POSIX; the files a run makes
+    // beside it still are, by their sharing.
     return ::GetLastError() != ERROR_LOCK_VIOLATION;
   }
 
@@ -149,6 +157,7 @@ class Win32ResultFileOps final : public ResultFileOps {
         return {};
       }
     }
+    Track(file, false);
     return {Of(file), true};
   }
 
@@ -156,7 +165,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     HANDLE file =
         ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
                       kShareWhileWriting, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return Of(file);
+    if (file != INVALID_HANDLE_VALUE) return Tracked(file);
     const DWORD error = ::GetLastError();
     // Held without sharing writes: a run still going on has it.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION) return kNoFile;
@@ -167,7 +176,7 @@ class Win32ResultFileOps final : public ResultFileOps {
     HANDLE file =
         ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
                       kShareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return Of(file);
+    if (file != INVALID_HANDLE_VALUE) return Tracked(file);
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
         error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
@@ -191,38 +200,43 @@ class Win32ResultFileOps final : public ResultFileOps {
       ::CloseHandle(reader);
       throw IoErrorFromSystemError(error);
     }
-    return Of(reader);
+    return Tracked(reader);
   }
 
-  FileHandle OpenScratch() override { return Of(OpenUnnamedScratch()); }
+  FileHandle OpenScratch() override { return Tracked(OpenUnnamedScratch()); }
 
-  // A pipe given as a path is written like a file: its writes wait for the reader.
+  // A file on the disk is written where the run's last write to it ended (at its end, for an
+  // append), named in each write: a positioned write or read moves the handle's own position, so
+  // it serves no write. A pipe given as a path is written as it comes: its writes wait for the
+  // reader.
   void Write(FileHandle file, std::string_view& bytes, int) override {
-    if (Handle(file) == appending_) {
-      LARGE_INTEGER end{};
-      if (!::SetFilePointerEx(appending_, LARGE_INTEGER{}, &end, FILE_END)) throw LastSystemError();
-    }
-    while (!bytes.empty()) {
-      DWORD n = 0;
-      if (!::WriteFile(Handle(file), bytes.data(),
-                       static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n, nullptr)) {
-        throw LastSystemError();
+    const auto disk = files_.find(Handle(file));
+    if (disk == files_.end()) {
+      while (!bytes.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(Handle(file), bytes.data(),
+                         static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n,
+                         nullptr)) {
+          throw LastSystemError();
+        }
+        // A device that takes nothing and reports no error has no room left.
+        if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+        bytes.remove_prefix(n);
       }
-      // A device that takes nothing and reports no error has no room left.
-      if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+      return;
+    }
+    unsigned long long& position = disk->second.position;
+    if (disk->second.appending) position = EndOffset(file);
+    while (!bytes.empty()) {
+      const std::size_t n = WriteOnceAt(file, position, bytes);
       bytes.remove_prefix(n);
+      position += n;
     }
   }
 
   void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override {
     while (!bytes.empty()) {
-      DWORD n = 0;
-      OVERLAPPED at = At(offset);
-      if (!::WriteFile(Handle(file), bytes.data(),
-                       static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n, &at)) {
-        throw LastSystemError();
-      }
-      if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+      const std::size_t n = WriteOnceAt(file, offset, bytes);
       bytes.remove_prefix(n);
       offset += n;
     }
@@ -246,24 +260,16 @@ class Win32ResultFileOps final : public ResultFileOps {
     return got;
   }
 
-  // Both leave the file's position where it was: sequential writes go on from there.
   unsigned long long EndOffset(FileHandle file) override {
-    const LARGE_INTEGER position = Position(file);
-    LARGE_INTEGER end{};
-    if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &end, FILE_END) ||
-        !::SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN)) {
-      throw LastSystemError();
-    }
-    return static_cast<unsigned long long>(end.QuadPart);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Handle(file), &size)) throw LastSystemError();
+    return static_cast<unsigned long long>(size.QuadPart);
   }
 
   void Truncate(FileHandle file, unsigned long long length) override {
-    const LARGE_INTEGER position = Position(file);
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(length);
-    if (!::SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) ||
-        !::SetEndOfFile(Handle(file)) ||
-        !::SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN)) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFileInformationByHandle(Handle(file), FileEndOfFileInfo, &end, sizeof end)) {
       throw LastSystemError();
     }
   }
@@ -273,13 +279,13 @@ class Win32ResultFileOps final : public ResultFileOps {
   }
 
   void Close(FileHandle file) override {
-    if (Handle(file) == appending_) appending_ = INVALID_HANDLE_VALUE;
+    files_.erase(Handle(file));
     if (!::CloseHandle(Handle(file))) throw LastSystemError();
   }
 
   void CloseQuietly(FileHandle file) noexcept override {
     if (file == kNoFile) return;
-    if (Handle(file) == appending_) appending_ = INVALID_HANDLE_VALUE;
+    files_.erase(Handle(file));
     ::CloseHandle(Handle(file));
   }
 
@@ -300,6 +306,7 @@ class Win32ResultFileOps final : public ResultFileOps {
   ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,
                          const std::string& stagedName, const std::string& name) override {
     // ReplaceFile opens both files itself, and would find them held without the sharing it asks.
+    files_.erase(Handle(staged.file));
     if (!::CloseHandle(Handle(staged.file))) {
       staged.file = kNoFile;
       throw LastSystemError();
@@ -348,12 +355,31 @@ class Win32ResultFileOps final : public ResultFileOps {
   void AfterWrite(FileHandle, unsigned long long, unsigned long long) noexcept override {}
 
  private:
-  static LARGE_INTEGER Position(FileHandle file) {
-    LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+  // A file on the disk, which every write names its offset in.
+  struct DiskFile {
+    // Where the next write goes.
+    unsigned long long position = 0;
+    // Every write goes to the end, wherever that is then.
+    bool appending = false;
+  };
+
+  void Track(HANDLE file, bool appending) { files_[file] = {0, appending}; }
+  FileHandle Tracked(HANDLE file) {
+    Track(file, false);
+    return Of(file);
+  }
+
+  // Writes the front of `bytes` at `offset`; returns how many were written.
+  static std::size_t WriteOnceAt(FileHandle file, unsigned long long offset,
+                                 std::string_view bytes) {
+    DWORD n = 0;
+    OVERLAPPED at = At(offset);
+    if (!::WriteFile(Handle(file), bytes.data(),
+                     static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &n, &at)) {
       throw LastSystemError();
     }
-    return position;
+    if (n == 0) throw IoErrorFromSystemError(ERROR_DISK_FULL);
+    return n;
   }
 
   // Replacing takes the right to delete the target, which a program holding it open without
@@ -372,8 +398,7 @@ class Win32ResultFileOps final : public ResultFileOps {
   }
 
   BY_HANDLE_FILE_INFORMATION info_{};
-  // The target of an append, whose writes go to its end wherever it is then.
-  HANDLE appending_ = INVALID_HANDLE_VALUE;
+  std::map<HANDLE, DiskFile> files_;
 };
 
 }  // namespace
