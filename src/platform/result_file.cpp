@@ -113,7 +113,16 @@ class ResultFile::Target {
   // How many of `bytes` were written before a pipe's reader had taken nothing for `timeoutMs`.
   std::size_t Write(std::string_view bytes, int timeoutMs) {
     std::string_view rest = bytes;
-    Guarded([&] {
+    // In place, the cut's other threads may still be reading the former bytes when a write
+    // fails: they are put back when this object goes away, once those reads are over.
+    const auto guarded = [this](auto step) {
+      if (kind_ == Kind::kInPlace) {
+        step();
+      } else {
+        Guarded(step);
+      }
+    };
+    guarded([&] {
       if (kind_ == Kind::kAppended && !appendStartKnown_) StartAppend();
       const unsigned long long before = rest.size();
       try {

@@ -266,6 +266,32 @@ TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile
   }
 }
 
+// A file rewritten in place is read back through ReadFormer by the cut's other threads, which may
+// still be reading when one of them fails to write: the former bytes must stay readable, whole,
+// until the result goes away, and only then be put back.
+TEST(ResultFileTransaction, AFailedWriteInPlaceLeavesTheFormerBytesReadableUntilTheEnd) {
+  for (const char* name :
+       {"rewrite in place, two names", "rewrite in place, folder takes no new file"}) {
+    SCOPED_TRACE(name);
+    const Case& c = CaseNamed(name);
+    FakeDisk disk = DiskFor(c);
+    const auto before = disk.Snapshot();
+    disk.failKind = "Write";
+    disk.failAt = -1;
+    {
+      ResultFile result(kResult, c.mode, OpsOn(disk));
+      ASSERT_TRUE(result.OverwritesInPlace());
+      result.Write(kWrites[0]);
+      disk.failAt = disk.calls["Write"] + 1;
+      EXPECT_THROW(result.Write(kWrites[1]), ports::IoError);
+      std::string former(kFormer.size(), '\0');
+      EXPECT_EQ(result.ReadFormer(0, former.data(), former.size()), kFormer.size());
+      EXPECT_EQ(former, kFormer);
+    }
+    EXPECT_EQ(disk.Snapshot(), before);
+  }
+}
+
 TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing) {
   for (const Case& c : kCases) {
     // Two runs making one new result apart see each other only at the commit.
