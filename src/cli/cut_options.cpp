@@ -1,46 +1,64 @@
 #include "cli/cut_options.h"
 
+#include <optional>
 #include <string_view>
+
+#include "platform/standard_output.h"
 
 namespace cli {
 
 const char kUsageLine[] = "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n";
 
-const char kHelpText[] =
-    "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"
-    "Cut every line of each INPUT down to the part between the prefix and the suffix\n"
-    "of TEMPLATE, as VoTamberlit's Search does, and write the cut lines, each ending\n"
-    "in CR LF, to standard output. With no INPUT, or when INPUT is -, read standard\n"
-    "input. Several inputs are cut one after the other; a byte 26 ends its input.\n"
-    "\n"
-    "TEMPLATE is the prefix, the delimiter, and the suffix: the line is cut after the\n"
-    "first prefix and before the next suffix. An empty prefix or suffix leaves that\n"
-    "end of the line alone.\n"
-    "\n"
-    "  -d, --delimiter=TEXT  what stands in TEMPLATE for the part kept (default: /*\\)\n"
-    "  -n, --numbering       as the window's \"Number lines as:\" switch: number\n"
-    "                          markers before the first delimiter are stripped, and\n"
-    "                          a marker ends the suffix\n"
-    "  -m, --marker=TEXT     the number marker (default: %n)\n"
-    "  -o, --output=FILE     write FILE instead of standard output, replacing it\n"
-    "                          only when every input was cut; FILE may be an input\n"
-    "  -a, --append          with -o, add to the end of FILE (undone on failure)\n"
-    "      --lf              end the cut lines in LF alone\n"
-    "      --progress        show a progress bar on standard error, even when it is\n"
-    "                          not a terminal\n"
-    "  -q, --quiet           show no progress bar\n"
-    "  -h, --help            show this help and exit\n"
-    "  -V, --version         show the version and exit\n"
-    "\n"
-    "A progress bar is shown on standard error when it is a terminal that does not\n"
-    "also show the cut lines, once a run has lasted a second.\n"
-    "\n"
-    "Example:\n"
-    "  votamberlit-cut 'C:\\data\\/*\\.txt' list.txt > names.txt\n"
-    "turns the line 'C:\\data\\notes.txt' into 'notes'.\n"
-    "\n"
-    "Exit status: 0 when every input was cut (also when no line matched), 1 when an\n"
-    "input or the output failed, 2 for a wrong command line.\n";
+std::string HelpText() {
+  const std::string q(1, platform::ShellQuote());
+  const char* systemLineEnd = platform::SystemEndsLinesInCrLf() ? "CR LF" : "LF";
+  return std::string(
+             "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"
+             "Cut every line of each INPUT down to the part between the prefix and the suffix\n"
+             "of TEMPLATE, as VoTamberlit's Search does, and write the cut lines to standard\n"
+             "output, each ending in ") +
+         systemLineEnd +
+         ". With no INPUT, or when INPUT is -, read standard input.\n"
+         "Several inputs are cut one after the other; a byte 26 ends its input.\n"
+         "\n"
+         "TEMPLATE is the prefix, the delimiter, and the suffix: the line is cut after the\n"
+         "first prefix and before the next suffix. An empty prefix or suffix leaves that\n"
+         "end of the line alone; a line without the prefix comes out whole. A TEMPLATE\n"
+         "without the delimiter is read as a suffix alone, with a warning.\n"
+         "\n"
+         "  -d, --delimiter=TEXT  what stands in TEMPLATE for the part kept (default: /*\\)\n"
+         "  -n, --numbering       as the window's \"Number lines as:\" switch: number\n"
+         "                          markers before the first delimiter are stripped, and\n"
+         "                          a marker ends the suffix\n"
+         "  -m, --marker=TEXT     the number marker (default: %n)\n"
+         "  -o, --output=FILE     write FILE instead of standard output, replacing it\n"
+         "                          only when every input was cut; FILE may be an input;\n"
+         "                          its lines end in CR LF, as the window's result file's\n"
+         "                          do; FILE - is standard output (./- a file named -)\n"
+         "  -a, --append          with -o, add to the end of FILE (undone on failure)\n"
+         "      --lf              end the cut lines in LF alone\n"
+         "      --crlf            end the cut lines in CR LF\n"
+         "      --progress        show a progress bar on standard error from the start,\n"
+         "                          even when it is not a terminal, and a last line of\n"
+         "                          the bytes read, the time and the rate\n"
+         "  -q, --quiet           show no progress bar\n"
+         "  -h, --help            show this help and exit\n"
+         "  -V, --version         show the version and exit\n"
+         "\n"
+         "A progress bar is shown on standard error when it is a terminal that does not\n"
+         "also show the cut lines, once a run has lasted a second, and erased at the end.\n"
+         "\n"
+         "Example:\n"
+         "  votamberlit-cut " +
+         q + "C:\\data\\/*\\.txt" + q +
+         " list.txt > names.txt\n"
+         "turns the line " +
+         q + "C:\\data\\notes.txt" + q + " into " + q + "notes" + q +
+         ".\n"
+         "\n"
+         "Exit status: 0 when every input was cut (also when no line matched), 1 when an\n"
+         "input or the output failed, 2 for a wrong command line.\n";
+}
 
 const char kVersionText[] = "votamberlit-cut 1.167B\n";
 
@@ -53,6 +71,7 @@ enum class Option {
   kOutput,
   kAppend,
   kLf,
+  kCrLf,
   kProgress,
   kQuiet,
   kHelp,
@@ -68,11 +87,17 @@ struct KnownOption {
 };
 
 constexpr KnownOption kKnownOptions[] = {
-    {'d', "delimiter", true, Option::kDelimiter}, {'n', "numbering", false, Option::kNumbering},
-    {'m', "marker", true, Option::kMarker},       {'o', "output", true, Option::kOutput},
-    {'a', "append", false, Option::kAppend},      {0, "lf", false, Option::kLf},
-    {0, "progress", false, Option::kProgress},    {'q', "quiet", false, Option::kQuiet},
-    {'h', "help", false, Option::kHelp},          {'V', "version", false, Option::kVersion},
+    {'d', "delimiter", true, Option::kDelimiter},
+    {'n', "numbering", false, Option::kNumbering},
+    {'m', "marker", true, Option::kMarker},
+    {'o', "output", true, Option::kOutput},
+    {'a', "append", false, Option::kAppend},
+    {0, "lf", false, Option::kLf},
+    {0, "crlf", false, Option::kCrLf},
+    {0, "progress", false, Option::kProgress},
+    {'q', "quiet", false, Option::kQuiet},
+    {'h', "help", false, Option::kHelp},
+    {'V', "version", false, Option::kVersion},
 };
 
 const KnownOption& LongOption(std::string_view name) {
@@ -104,7 +129,9 @@ struct Value {
   std::string text;
 };
 
-void Apply(const KnownOption& spec, const Value& value, Command& command) {
+// `lineEnds`: as an option forced them, the last one given counting.
+void Apply(const KnownOption& spec, const Value& value, Command& command,
+           std::optional<LineEnds>& lineEnds) {
   CommandLineOptions& options = command.options;
   switch (spec.option) {
     case Option::kDelimiter:
@@ -123,7 +150,10 @@ void Apply(const KnownOption& spec, const Value& value, Command& command) {
       options.resultMode = ports::ResultMode::kAppend;
       break;
     case Option::kLf:
-      options.lineEnds = LineEnds::kLf;
+      lineEnds = LineEnds::kLf;
+      break;
+    case Option::kCrLf:
+      lineEnds = LineEnds::kCrLf;
       break;
     case Option::kProgress:
       options.progress = ProgressDisplay::kAlways;
@@ -144,6 +174,7 @@ void Apply(const KnownOption& spec, const Value& value, Command& command) {
 
 Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
   Command command;
+  std::optional<LineEnds> lineEnds;
   std::vector<const platform::Argument*> operands;
   bool optionsEnded = false;
   // Help and version are given as soon as they are asked for, whatever follows, as GNU tools do.
@@ -172,12 +203,12 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
       } else if (spec.takesValue) {
         value = nextValue("option " + shown + " requires an argument");
       }
-      Apply(spec, value, command);
+      Apply(spec, value, command, lineEnds);
     } else {
       for (std::size_t at = 1; at < arg.size() && command.request == Request::kCut; ++at) {
         const KnownOption& spec = ShortOption(arg[at]);
         if (!spec.takesValue) {
-          Apply(spec, {}, command);
+          Apply(spec, {}, command, lineEnds);
           continue;
         }
         Value value;
@@ -187,7 +218,7 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
         } else {
           value = nextValue(std::string("option requires an argument -- '") + spec.shortName + "'");
         }
-        Apply(spec, value, command);
+        Apply(spec, value, command, lineEnds);
         break;
       }
     }
@@ -198,6 +229,13 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
   if (options.resultMode == ports::ResultMode::kAppend && !options.outputPath) {
     throw UsageError("option '--append' needs '--output'");
   }
+  // "-" is standard output, as it is standard input among the inputs; a file of that name is
+  // reached as ./-. Appending to standard output is writing to it.
+  if (options.outputPath == "-") options.outputPath.reset();
+  // Standard output feeds the system's own tools (grep -x, sort -u), so its lines end as theirs
+  // do; the file -o writes is the window's result file, whose lines end in CR LF.
+  options.lineEnds = lineEnds.value_or(
+      options.outputPath || platform::SystemEndsLinesInCrLf() ? LineEnds::kCrLf : LineEnds::kLf);
   options.extractionTemplate = operands.front()->text;
   for (std::size_t i = 1; i < operands.size(); ++i) options.inputs.push_back(operands[i]->path);
   if (options.inputs.empty()) options.inputs.push_back("-");

@@ -31,6 +31,7 @@ struct CommandLineOptions {
   bool numbering = false;
   std::optional<std::string> outputPath;  // standard output when empty
   ports::ResultMode resultMode = ports::ResultMode::kRewrite;
+  // As --lf or --crlf say; otherwise the system's for standard output, CR LF for a file.
   LineEnds lineEnds = LineEnds::kCrLf;
   ProgressDisplay progress = ProgressDisplay::kWhenWatched;
   std::vector<std::string> inputs;  // "-" is the standard input; none given means it alone
@@ -52,7 +53,7 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments);
 
 // Texts the tool prints, each ending in a line end.
 extern const char kUsageLine[];
-extern const char kHelpText[];
+std::string HelpText();
 extern const char kVersionText[];
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/failure_report.h"
 #include "cli/output_sink.h"
 #include "cli/progress_meter.h"
 #include "extraction/cut_job.h"
@@ -38,7 +39,23 @@ void WriteError(const std::string& text) {
 }
 
 void ReportFailure(const std::string& where, const std::string& message) {
-  WriteError("votamberlit-cut: " + where + ": " + message + "\n");
+  // As coreutils tell of their output: it has no name of its own to show.
+  if (where == kStandardOutputName) {
+    WriteError("votamberlit-cut: write error: " + message + "\n");
+  } else {
+    WriteError("votamberlit-cut: " + ShownName(where) + ": " + message + "\n");
+  }
+}
+
+// The rule reads a template without its delimiter as a suffix, as the window does, and then
+// nearly every line comes out unchanged: a backslash missing from a path is easily overlooked.
+void WarnOfMissingDelimiter(const CommandLineOptions& options) {
+  if (!options.delimiter.empty() &&
+      options.extractionTemplate.find(options.delimiter) != std::string::npos) {
+    return;
+  }
+  WriteError("votamberlit-cut: warning: no delimiter '" + options.delimiter +
+             "' in the template: it is read as a suffix, as the window reads it\n");
 }
 
 class StandardOutput final : public ByteOutput {
@@ -80,7 +97,8 @@ class Run {
       : options_(options),
         parts_(extraction::ParseTemplate(options.extractionTemplate, options.delimiter,
                                          options.marker, options.numbering)),
-        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart) {
+        meter_(ShowsProgress(options), options.progress == ProgressDisplay::kAlways, programStart,
+               options.inputs) {
     if (meter_.shown()) report_.progress = [this](const std::string*) { meter_.Tick(); };
     report_.writeFailed = [this] { failedAt_ = OutputName(); };
   }
@@ -95,7 +113,7 @@ class Run {
       try {
         Cut(job, i, sink);
       } catch (const ports::IoError& error) {
-        Fail(error.what());
+        Fail(FailureText(error));
         // The output is gone; a failed input is one of several.
         if (failedAt_ == kStandardOutputName) return kFailed;
         status = kFailed;
@@ -124,7 +142,7 @@ class Run {
       failedAt_ = path;
       job.Commit();
     } catch (const ports::IoError& error) {
-      Fail(error.what());
+      Fail(FailureText(error));
       return kFailed;
     }
     meter_.Finish();
@@ -133,7 +151,7 @@ class Run {
 
   // Reports a failure at the path the run was at.
   void Fail(const std::string& message) {
-    meter_.Finish();
+    meter_.Erase();
     ReportFailure(failedAt_, message);
   }
 
@@ -160,8 +178,9 @@ class Run {
   }
 
   void Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
-    job.Cut(input, parts_, sink, report_,
-            [this](extraction::CutInput reading) { return meter_.Following(std::move(reading)); });
+    job.Cut(input, parts_, sink, report_, [this, input](extraction::CutInput reading) {
+      return meter_.Following(input, std::move(reading));
+    });
   }
 
   const CommandLineOptions& options_;
@@ -174,6 +193,7 @@ class Run {
 }  // namespace
 
 int RunCut(const CommandLineOptions& options, std::chrono::steady_clock::time_point programStart) {
+  WarnOfMissingDelimiter(options);
   Run run(options, programStart);
   try {
     return options.outputPath ? run.ToResultFile() : run.ToStandardOutput();
@@ -196,7 +216,7 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
     }
     switch (command.request) {
       case Request::kHelp:
-        platform::WriteStandard(platform::StandardStream::kOutput, kHelpText);
+        platform::WriteStandard(platform::StandardStream::kOutput, HelpText());
         return kSucceeded;
       case Request::kVersion:
         platform::WriteStandard(platform::StandardStream::kOutput, kVersionText);
@@ -209,7 +229,7 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
     // Whoever read the output wants no more of it, as `head` says by closing it.
     return kOutputClosed;
   } catch (const ports::IoError& error) {
-    ReportFailure(kStandardOutputName, error.what());
+    ReportFailure(kStandardOutputName, FailureText(error));
     return kFailed;
   } catch (const std::bad_alloc&) {
     WriteError("votamberlit-cut: Out of memory\n");

@@ -16,6 +16,10 @@ struct Argument {
 // Without the program's own name.
 std::vector<Argument> CommandLineArguments(int argc, char** argv);
 
+// The quote the system's shell takes an argument in as it stands, for examples a user types:
+// ' in a POSIX shell; " in cmd.exe, which knows no other.
+char ShellQuote();
+
 }  // namespace platform
 
 namespace platform {

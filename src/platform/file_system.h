@@ -11,6 +11,10 @@ namespace platform {
 // names nothing.
 bool IsExistingFile(const std::string& path);
 
+// The length of the regular file `path` leads to, or nothing when it leads to anything else
+// (a pipe, a device, a folder) or nowhere. A guess made before opening: the file may change.
+std::optional<unsigned long long> RegularFileLength(const std::string& path);
+
 // Identifies a file itself rather than one of its names, so that two paths, links or not, can be
 // recognised as the same file.
 struct FileIdentity {

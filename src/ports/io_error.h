@@ -1,11 +1,14 @@
 // The one exception type of input and output failures. It carries the numeric code the error report
-// knows, and its message is the report's text for that code ("Disk full", "I/O error 27", ...).
+// knows, and its message is the report's text for that code ("Disk full", "I/O error 27", ...);
+// a failure that a system call reported carries the system's own words for it too, which the
+// command-line tool shows as other command-line tools do.
 // Header-only and below every library, so that the platform layer, which raises it, and the engine,
 // which raises and passes it on, share it without either including the other.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ports {
 
@@ -49,8 +52,17 @@ class IoError : public std::runtime_error {
 
   int code() const { return code_; }
 
+  // What the system says of the failure ("No such file or directory"), or empty for one the
+  // program found itself (an input that shrank while it was read).
+  const std::string& systemMessage() const { return systemMessage_; }
+  IoError& SaidBySystem(std::string message) {
+    systemMessage_ = std::move(message);
+    return *this;
+  }
+
  private:
   int code_;
+  std::string systemMessage_;
 };
 
 }  // namespace ports

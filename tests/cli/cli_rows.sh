@@ -50,7 +50,7 @@ fixtures() {
 }
 
 # row NAME [posix] STATUS STDOUT STDERR STDIN -- ARGUMENTS...
-#   STDOUT, STDERR: printf formats of the whole expected output; STDIN: "none", "file:FORMAT"
+#   STDOUT, STDERR: printf formats of the whole expected output; STDIN: "none", "closed", "file:FORMAT"
 #   (a file redirected to it) or "pipe:FORMAT". Files to check afterwards are set in `expect_files`
 #   before the row, as PATH FORMAT pairs; `setup`, when set, is run after the fixtures.
 expect_files=()
@@ -78,6 +78,7 @@ row() {
   local got
   case $stdin in
     none) "${runner[@]}" "$program" "$@" </dev/null >../stdout 2>../stderr ;;
+    closed) "${runner[@]}" "$program" "$@" <&- >../stdout 2>../stderr ;;
     file:*)
       printf '%b' "${stdin#file:}" >../stdin
       "${runner[@]}" "$program" "$@" <../stdin >../stdout 2>../stderr
@@ -119,57 +120,87 @@ compare() {
   done
 }
 
-cut_of_in='notes\r\nno prefix here\r\na\r\nabc\r\n'
+# Standard output's lines end as the system's own tools end theirs; the file -o writes is the
+# window's result file, whose lines end in CR LF.
+if ((emulated)); then nl='\r\n'; else nl='\n'; fi
+cut_of_in="notes${nl}no prefix here${nl}a${nl}abc${nl}"
+cut_of_in_crlf='notes\r\nno prefix here\r\na\r\nabc\r\n'
+cut_of_in_lf='notes\nno prefix here\na\nabc\n'
 usage='Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\nTry '"'"'votamberlit-cut --help'"'"' for more information.\n'
 
 # The cut itself, as the window's search makes it.
 row "a file" 0 "$cut_of_in" '' none -- "$T" in.txt
 row "a file redirected to the standard input" 0 "$cut_of_in" '' file:'C:\\data\\notes.txt\r\nno prefix here.txt\n.txt C:\\data\\a.txt\nabc\x1adef\n' -- "$T"
-row "a pipe" 0 'notes\r\nx\r\n' '' pipe:'C:\\data\\notes.txt\nC:\\data\\x.txt' -- "$T"
-row "- names the standard input among files" 0 'b\r\nnotes\r\nb\r\n' '' pipe:'C:\\data\\notes.txt\n' -- "$T" second.txt - second.txt
-row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- "/*\\"
-row "byte 26 ends each input alone" 0 "${cut_of_in}b\r\n" '' none -- "$T" in.txt second.txt
-row "NUL bytes belong to the line" 0 'a\0b\r\n' '' file:'xa\0b;\n' -- 'x/*\;'
-row "no line matched: status 0" 0 'plain\r\n' '' file:'plain\n' -- 'x/*\y'
+row "a pipe" 0 "notes${nl}x${nl}" '' pipe:'C:\\data\\notes.txt\nC:\\data\\x.txt' -- "$T"
+row "- names the standard input among files" 0 "b${nl}notes${nl}b${nl}" '' pipe:'C:\\data\\notes.txt\n' -- "$T" second.txt - second.txt
+row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- --crlf "/*\\"
+row "byte 26 ends each input alone" 0 "${cut_of_in}b${nl}" '' none -- "$T" in.txt second.txt
+row "NUL bytes belong to the line" 0 "a\\0b${nl}" '' file:'xa\0b;\n' -- 'x/*\;'
+row "no line matched: status 0" 0 "plain${nl}" '' file:'plain\n' -- 'x/*\y'
 row "an empty input" 0 '' '' file:'' -- "$T"
-row "--lf: LF line ends" 0 'notes\nno prefix here\na\nabc\n' '' none -- --lf "$T" in.txt
-row "-d" 0 'Y\r\n' '' file:'xaYbz\n' -- -d '|' 'a|b'
-row "--delimiter=" 0 'Y\r\n' '' file:'xaYbz\n' -- --delimiter='|' 'a|b'
-row "-n strips leading markers" 0 'abc\r\n' '' file:'1. abc;\n' -- -n '%n. /*\;'
-row "the marker is plain text without -n" 0 '1. abc\r\n' '' file:'1. abc;\n' -- '%n. /*\;'
-row "-m with -n" 0 'abc\r\n' '' file:'1. abc;\n' -- -n -m '#' '#. /*\;'
+row "--lf: LF line ends" 0 "$cut_of_in_lf" '' none -- --lf "$T" in.txt
+row "--crlf: CR LF line ends on standard output" 0 "$cut_of_in_crlf" '' none -- --crlf "$T" in.txt
+row "--lf and --crlf: the last one given counts" 0 "$cut_of_in_lf" '' none -- --crlf --lf "$T" in.txt
+row "-d" 0 "Y${nl}" '' file:'xaYbz\n' -- -d '|' 'a|b'
+row "--delimiter=" 0 "Y${nl}" '' file:'xaYbz\n' -- --delimiter='|' 'a|b'
+row "-n strips leading markers" 0 "abc${nl}" '' file:'1. abc;\n' -- -n '%n. /*\;'
+row "the marker is plain text without -n" 0 "1. abc${nl}" '' file:'1. abc;\n' -- '%n. /*\;'
+row "-m with -n" 0 "abc${nl}" '' file:'1. abc;\n' -- -n -m '#' '#. /*\;'
 row "bundled short options and a value attached" 0 'Y\n' '' file:'xaYbz\r\n' -- -nqd'|' --lf 'a|b'
 row "options after operands" 0 'b\n' '' none -- "$T" second.txt --lf
-row "-- ends the options" 0 'x\r\n' '' file:'-ax-b\n' -- -- '-a/*\-b'
+row "-- ends the options" 0 "x${nl}" '' file:'-ax-b\n' -- -- '-a/*\-b'
 row "--quiet and --progress: the last one given counts" 0 "$cut_of_in" '' none -- --progress -q "$T" in.txt
+# A backslash missing before the delimiter: the rule reads the template as the window does, and
+# the tool says so once, however many inputs it cuts.
+no_delimiter="votamberlit-cut: warning: no delimiter '/*\\\\' in the template: it is read as a suffix, as the window reads it\n"
+row "a template without the delimiter: one warning, and the run goes on" 0 "C:\\\\data\\\\b.txt${nl}C:\\\\data\\\\b.txt${nl}" "$no_delimiter" none -- 'C:\data\/*.txt' second.txt second.txt
+row "an empty delimiter is never found" 0 "abc${nl}" "votamberlit-cut: warning: no delimiter '' in the template: it is read as a suffix, as the window reads it\n" file:'abc\n' -- -d '' 'x'
 
 # Writing a file.
-expect_files=(out.txt "$cut_of_in")
+expect_files=(out.txt "$cut_of_in_crlf")
 row "-o replaces the file" 0 '' '' none -- -o out.txt "$T" in.txt
-expect_files=(out.txt "keep\r\n$cut_of_in")
+expect_files=(out.txt "keep\r\n$cut_of_in_crlf")
 row "-a -o appends" 0 '' '' none -- -a -o out.txt "$T" in.txt
 expect_files=(new.txt 'b\r\n')
 row "-o creates the file" 0 '' '' none -- "$T" second.txt --output=new.txt
-expect_files=(in.txt "$cut_of_in")
+expect_files=(out.txt "$cut_of_in_lf")
+row "-o with --lf" 0 '' '' none -- --lf -o out.txt "$T" in.txt
+expect_files=(in.txt "$cut_of_in_crlf")
 row "-o on the input itself replaces it by its cut" 0 '' '' none -- -o in.txt "$T" in.txt
 expect_files=(second.txt 'C:\\data\\b.txt\nb\r\n')
 row "-a -o on the input itself appends its cut to what was there" 0 '' '' none -- -a -o second.txt "$T" second.txt
 setup='ln in.txt link.txt'
-expect_files=(in.txt "$cut_of_in" link.txt "$cut_of_in")
+expect_files=(in.txt "$cut_of_in_crlf" link.txt "$cut_of_in_crlf")
 row "-o on an input with two names rewrites it in place" posix 0 '' '' none -- -o in.txt "$T" in.txt
 expect_files=(../stdin 'b\r\n')
 row "-o on the file redirected to the standard input" posix 0 '' '' file:'C:\\data\\b.txt\n' -- -o ../stdin "$T"
+row "-o - is standard output, with its line ends" 0 "$cut_of_in" '' none -- -o - "$T" in.txt
+row "-a -o - is standard output too" 0 "$cut_of_in" '' none -- -a -o - "$T" in.txt
+expect_files=(./- "$cut_of_in_crlf")
+row "-o ./- writes a file named -" 0 '' '' none -- -o ./- "$T" in.txt
 
-# Failures: one line each, the window's messages, and a file written with -o left as it was.
-row "a missing input" 1 '' 'votamberlit-cut: missing.txt: File not found\n' none -- "$T" missing.txt
-row "a missing input among others: the others are cut" 1 'b\r\nb\r\n' 'votamberlit-cut: missing.txt: File not found\n' none -- "$T" second.txt missing.txt second.txt
+# Failures: one line each, in the system's words for what the system reported, as other
+# command-line tools say them; a file written with -o left as it was. Under wine, Windows' words.
+if ((emulated)); then
+  not_found='File not found' is_folder='Access denied'
+else
+  not_found='No such file or directory' is_folder='Is a directory'
+fi
+long_name=$(printf 'x%.0s' $(seq 300))
+row "a missing input" 1 '' "votamberlit-cut: missing.txt: $not_found\n" none -- "$T" missing.txt
+row "a missing input among others: the others are cut" 1 "b${nl}b${nl}" "votamberlit-cut: missing.txt: $not_found\n" none -- "$T" second.txt missing.txt second.txt
 expect_files=(out.txt 'keep\r\n')
-row "a missing input with -o leaves the file as it was" 1 '' 'votamberlit-cut: missing.txt: File not found\n' none -- -o out.txt "$T" second.txt missing.txt
+row "a missing input with -o leaves the file as it was" 1 '' "votamberlit-cut: missing.txt: $not_found\n" none -- -o out.txt "$T" second.txt missing.txt
 expect_files=(out.txt 'keep\r\n')
-row "a missing input with -a -o leaves the file as it was" 1 '' 'votamberlit-cut: missing.txt: File not found\n' none -- -a -o out.txt "$T" second.txt missing.txt
-row "a folder as input" 1 '' 'votamberlit-cut: folder: File access denied\n' none -- "$T" folder
-row "a folder as output" 1 '' 'votamberlit-cut: folder: File access denied\n' none -- -o folder "$T" in.txt
-row "a full device with -o" posix 1 '' 'votamberlit-cut: /dev/full: Disk full\n' none -- -o /dev/full "$T" in.txt
+row "a missing input with -a -o leaves the file as it was" 1 '' "votamberlit-cut: missing.txt: $not_found\n" none -- -a -o out.txt "$T" second.txt missing.txt
+row "a folder as input" 1 '' "votamberlit-cut: folder: $is_folder\n" none -- "$T" folder
+expect_files=(out.txt 'keep\r\n')
+row "a folder as output" 1 '' "votamberlit-cut: folder: $is_folder\n" none -- -o folder "$T" in.txt
+row "a name with a line end is shown quoted" posix 1 '' "votamberlit-cut: 'a'\$'\\\\n''b': $not_found\n" none -- "$T" $'a\nb'
+row "a name too long" posix 1 '' "votamberlit-cut: $long_name: File name too long\n" none -- "$T" "$long_name"
+row "a folder missing on the way to the output" posix 1 '' 'votamberlit-cut: none/out.txt: No such file or directory\n' none -- -o none/out.txt "$T" in.txt
+row "a closed standard input" posix 1 '' 'votamberlit-cut: standard input: Bad file descriptor\n' closed -- "$T"
+row "a full device with -o" posix 1 '' 'votamberlit-cut: /dev/full: No space left on device\n' none -- -o /dev/full "$T" in.txt
 
 # The command line itself.
 row "no template" 2 '' "votamberlit-cut: missing TEMPLATE\n$usage" none --
@@ -198,17 +229,21 @@ if by_hand "--help" 0; then
   head -n 1 ../stdout | grep -qx 'Usage: votamberlit-cut \[OPTION\]... TEMPLATE \[INPUT\]...' ||
     fail "no usage line first"
   for option in '-d,' --delimiter= '-n,' --numbering '-m,' --marker= '-o,' --output= '-a,' --append \
-    --lf --progress '-q,' --quiet '-h,' --help '-V,' --version Example:; do
+    --lf --crlf --progress '-q,' --quiet '-h,' --help '-V,' --version Example:; do
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"
+  # The example as the system's shell takes it: cmd.exe knows no single quotes.
+  if ((emulated)); then quote='"'; else quote="'"; fi
+  grep -qF -- "  votamberlit-cut ${quote}C:\data\/*\.txt${quote} list.txt > names.txt" ../stdout ||
+    fail "the example is not quoted as the system's shell quotes: $(grep -A1 Example: ../stdout)"
 fi
 
 if by_hand "a full device as standard output" 1; then
   "$program" "$T" in.txt >/dev/full 2>../stderr
   status=$?
   : >../stdout
-  compare $status 1 '' 'votamberlit-cut: standard output: Disk full\n'
+  compare $status 1 '' 'votamberlit-cut: write error: No space left on device\n'
 fi
 
 if by_hand "--progress draws the bar on standard error" 0; then
@@ -216,8 +251,13 @@ if by_hand "--progress draws the bar on standard error" 0; then
   status=$?
   [[ $status == 0 ]] || fail "status $status"
   printf '%b' "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
-  tr '\r' '\n' <../stderr | grep -q '^100% \[#*\] .* of .*/s' || {
-    fail "no finished bar on standard error:"
+  # Its frames, then the line that replaces them at the end: the bytes read, the time, the rate.
+  tr '\r' '\n' <../stderr | grep -q '^ *[0-9]*% \[[#.]*\] .* of 74 B  0:00' || {
+    fail "no bar on standard error:"
+    show ../stderr
+  }
+  tr '\r' '\n' <../stderr | tail -n 2 | grep -qx '74 bytes read in [0-9]*\.[0-9] s\(, .*/s\)\?' || {
+    fail "no summary at the end of standard error:"
     show ../stderr
   }
 fi
@@ -235,17 +275,19 @@ if by_hand "an early-closing reader ends the run at once and quietly" 1; then
   for _ in 1 2 3 4 5; do cat big.txt; done >bigger.txt
   timeout 60 "$program" "$T" bigger.txt 2>../stderr | head -n 1 >../stdout
   statuses=("${PIPESTATUS[@]}")
-  [[ ${statuses[0]} == 0 || ${statuses[0]} == 141 ]] || fail "status ${statuses[0]}"
-  compare 0 0 'file0\r\n' ''
-  # With SIGPIPE ignored, the write fails instead: still no message.
+  [[ ${statuses[0]} == 141 ]] || fail "status ${statuses[0]}, not SIGPIPE's"
+  compare 0 0 'file0\n' ''
+fi
+
+if by_hand "with SIGPIPE ignored, a closed output is a write error, as cat tells it" 1; then
+  make_big
+  for _ in 1 2 3 4 5; do cat big.txt; done >bigger.txt
   (
     trap '' PIPE
     timeout 60 "$program" "$T" bigger.txt 2>../stderr | head -n 1 >../stdout
     exit "${PIPESTATUS[0]}"
   )
-  status=$?
-  [[ $status == 0 || $status == 141 ]] || fail "SIGPIPE ignored: status $status"
-  compare 0 0 'file0\r\n' ''
+  compare $? 1 'file0\n' 'votamberlit-cut: write error: Broken pipe\n'
 fi
 
 if by_hand "a read failing in the middle of a large input, with -o and without" 1; then
@@ -258,47 +300,47 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
     # (A leak checker cannot run under a tracer.)
     ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" -o out.txt "$T" big.txt >../stdout 2>../stderr
-    compare $? 1 '' 'votamberlit-cut: big.txt: I/O error 5\n' out.txt 'keep\r\n'
+    compare $? 1 '' 'votamberlit-cut: big.txt: Input/output error\n' out.txt 'keep\r\n'
     ls ./*.tmp >/dev/null 2>&1 && fail "a staged file was left behind"
     ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P "$PWD/big.txt" -e trace=pread64 -e inject=pread64:error=EIO:when=2+ \
       "$program" "$T" big.txt second.txt >../stdout 2>../stderr
     status=$?
     [[ $status == 1 ]] || fail "without -o: status $status"
-    printf 'votamberlit-cut: big.txt: I/O error 5\n' | cmp -s - ../stderr || fail "without -o: $(cat ../stderr)"
-    tail -c 3 ../stdout | cmp -s - <(printf 'b\r\n') || fail "without -o, the next input was not cut"
+    printf 'votamberlit-cut: big.txt: Input/output error\n' | cmp -s - ../stderr || fail "without -o: $(cat ../stderr)"
+    tail -c 2 ../stdout | cmp -s - <(printf 'b\n') || fail "without -o, the next input was not cut"
   fi
 fi
 
 if by_hand "-o leaves no other file beside its own, whether the run succeeds or fails" 0; then
   before=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
   "${runner[@]}" "$program" -o out.txt "$T" in.txt >../stdout 2>../stderr
-  compare $? 0 '' '' out.txt "$cut_of_in"
+  compare $? 0 '' '' out.txt "$cut_of_in_crlf"
   "${runner[@]}" "$program" -o out.txt "$T" in.txt missing.txt >../stdout 2>../stderr
-  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n' out.txt "$cut_of_in"
+  compare $? 1 '' "votamberlit-cut: missing.txt: $not_found\n" out.txt "$cut_of_in_crlf"
   "${runner[@]}" "$program" -o new.txt "$T" missing.txt >../stdout 2>../stderr
-  compare $? 1 '' 'votamberlit-cut: missing.txt: File not found\n'
+  compare $? 1 '' "votamberlit-cut: missing.txt: $not_found\n"
   after=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
   [[ $after == "$before" ]] || fail "the folder holds $(tr '\n' ' ' <<<"$after")"
 fi
 
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
   make_big
-  "${runner[@]}" "$program" "$T" big.txt >../expected_big
+  "${runner[@]}" "$program" --crlf "$T" big.txt >../expected_big
   cp big.txt copy.txt
   "${runner[@]}" "$program" -o copy.txt "$T" copy.txt
   cmp -s copy.txt ../expected_big || fail "-o on the input itself differs"
-  "${runner[@]}" "$program" "$T" <big.txt | cmp -s - ../expected_big || fail "a redirected file differs"
+  "${runner[@]}" "$program" --crlf "$T" <big.txt | cmp -s - ../expected_big || fail "a redirected file differs"
   # shellcheck disable=SC2002 # a pipe is the point: no length, read once
-  cat big.txt | "${runner[@]}" "$program" "$T" | cmp -s - ../expected_big || fail "a pipe differs"
+  cat big.txt | "${runner[@]}" "$program" --crlf "$T" | cmp -s - ../expected_big || fail "a pipe differs"
 fi
 
 if by_hand "a file's rest, after what another program read of the standard input" 1; then
   printf 'skip\nC:\\data\\rest.txt\n' >rest.txt
   { head -c 5 >/dev/null; "$program" "$T"; } <rest.txt >../stdout 2>../stderr
-  compare $? 0 'rest\r\n' ''
+  compare $? 0 'rest\n' ''
   # Two runs on one redirected file: the second goes on where the first ended, as cat's would.
   { "$program" "$T"; "$program" "$T"; } <second.txt >../stdout 2>../stderr
-  compare $? 0 'b\r\n' ''
+  compare $? 0 'b\n' ''
 fi
 
 if by_hand "GNU parallel --pipepart gives the bytes of one run" 1; then

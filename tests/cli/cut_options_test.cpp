@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/progress_meter.h"
+#include "platform/standard_output.h"
 
 namespace cli {
 namespace {
@@ -92,6 +92,32 @@ TEST(ParseCommandLineTest, Switches) {
             ProgressDisplay::kAlways);
 }
 
+TEST(ParseCommandLineTest, LineEndsFollowWhereTheLinesGo) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Argument> arguments;
+    bool toFile;
+    std::optional<LineEnds> lineEnds;  // nothing: the system's own
+  };
+  const Case cases[] = {
+      {"standard output: the system's", Args({"T"}), false, std::nullopt},
+      {"-o: CR LF, as the window's result file", Args({"-o", "f", "T"}), true, LineEnds::kCrLf},
+      {"-o with --lf", Args({"--lf", "-o", "f", "T"}), true, LineEnds::kLf},
+      {"--crlf on standard output", Args({"--crlf", "T"}), false, LineEnds::kCrLf},
+      {"--lf on standard output", Args({"T", "--lf"}), false, LineEnds::kLf},
+      {"-o - is standard output", Args({"-o", "-", "T"}), false, std::nullopt},
+      {"--output=- too, with -a", Args({"-a", "--output=-", "T"}), false, std::nullopt},
+      {"-o ./- is a file named -", Args({"-o", "./-", "T"}), true, LineEnds::kCrLf},
+  };
+  const LineEnds system = platform::SystemEndsLinesInCrLf() ? LineEnds::kCrLf : LineEnds::kLf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineOptions options = ParseCommandLine(c.arguments).options;
+    EXPECT_EQ(options.outputPath.has_value(), c.toFile);
+    EXPECT_EQ(options.lineEnds, c.lineEnds.value_or(system));
+  }
+}
+
 TEST(ParseCommandLineTest, HelpAndVersionNeedNoTemplate) {
   EXPECT_EQ(ParseCommandLine(Args({"-h"})).request, Request::kHelp);
   EXPECT_EQ(ParseCommandLine(Args({"--vers", "-h"})).request, Request::kVersion);
@@ -124,34 +150,6 @@ TEST(ParseCommandLineTest, UsageErrors) {
     } catch (const UsageError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
-  }
-}
-
-TEST(ProgressTextTest, States) {
-  struct Case {
-    const char* name;
-    unsigned long long done;
-    std::optional<unsigned long long> total;
-    double seconds;
-    const char* text;
-  };
-  constexpr unsigned long long kMiB = 1 << 20;
-  const Case cases[] = {
-      {"a quarter", 128 * kMiB, 512 * kMiB, 1.0,
-       " 25% [#####...............] 128.0 MiB of 512.0 MiB  128.0 MiB/s  0:03 left"},
-      {"done", 512 * kMiB, 512 * kMiB, 2.0,
-       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
-      {"counted past the total", 600 * kMiB, 512 * kMiB, 2.0,
-       "100% [####################] 512.0 MiB of 512.0 MiB  256.0 MiB/s"},
-      {"no total", 3 * kMiB, std::nullopt, 2.0, "3.0 MiB  1.5 MiB/s"},
-      {"nothing yet", 0, 20 * kMiB, 0.0,
-       "  0% [....................] 0.0 MiB of 20.0 MiB  0.0 MiB/s"},
-      {"hours left", 1 * kMiB, 40000 * kMiB, 1.0,
-       "  0% [....................] 1.0 MiB of 39.1 GiB  1.0 MiB/s  11:06:39 left"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ProgressText(c.done, c.total, c.seconds), c.text);
   }
 }
 

@@ -8,6 +8,8 @@ std::vector<Argument> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+char ShellQuote() { return '\''; }
+
 }  // namespace platform
 
 namespace platform {

@@ -1,6 +1,8 @@
 #include "platform/errno_codes.h"
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -40,8 +42,13 @@ int CodeForErrno(int errorNumber, PathUse use) {
 }  // namespace
 
 ports::IoError IoErrorFromErrno(int errorNumber, PathUse use) {
-  if (int code = CodeForErrno(errorNumber, use); code != 0) return ports::IoError(code);
-  return ports::IoError(errorNumber, "I/O error " + std::to_string(errorNumber));
+  const int code = CodeForErrno(errorNumber, use);
+  ports::IoError error =
+      code != 0 ? ports::IoError(code)
+                : ports::IoError(errorNumber, "I/O error " + std::to_string(errorNumber));
+  // strerror's words, taken in a way that is safe on any thread.
+  error.SaidBySystem(std::generic_category().message(errorNumber));
+  return error;
 }
 
 }  // namespace platform

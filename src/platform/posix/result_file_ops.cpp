@@ -25,15 +25,13 @@
 #include "platform/errno_codes.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/posix/unnamed_scratch.h"
+#include "platform/posix/writeback_pacing.h"
 
 namespace platform {
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask, as for any new file
-// Written bytes are sent on to the disk this many at a time: small enough that waiting for one step
-// on a slow disk (a USB stick, a network share) keeps the caller waiting for a moment only.
-constexpr unsigned long long kWritebackStep = 1ull << 20;
 // How many symbolic links a name that leads nowhere yet is followed through.
 constexpr int kLinksFollowed = 40;
 
@@ -480,39 +478,15 @@ class PosixResultFileOps final : public ResultFileOps {
     if (Unlink(folder + name) != 0 && errno != ENOENT) throw IoErrorFromErrno(errno);
   }
 
-  // Keeps the bytes written on their way to the disk, where the commit flushes: each step waits
-  // for the one before it to be on the disk, and starts the next. A run on a slow disk then goes
-  // at the disk's pace, step by step, asking its caller between the steps, rather than hurrying
-  // into memory and holding the caller up in the final flush for as long as the disk takes to take
-  // it all. A failure here shows in that flush.
   void AfterWrite(FileHandle file, unsigned long long base,
                   unsigned long long written) noexcept override {
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (written - writebackFrom_ < kWritebackStep) return;
-    if (writebackFrom_ > waitedFrom_) {
-      ::sync_file_range(
-          Fd(file), static_cast<off_t>(base + waitedFrom_),
-          static_cast<off_t>(writebackFrom_ - waitedFrom_),
-          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-      waitedFrom_ = writebackFrom_;
-    }
-    ::sync_file_range(Fd(file), static_cast<off_t>(base + writebackFrom_),
-                      static_cast<off_t>(written - writebackFrom_), SYNC_FILE_RANGE_WRITE);
-    writebackFrom_ = written;
-#else
-    (void)file;
-    (void)base;
-    (void)written;
-#endif
+    pacing_.AfterWrite(Fd(file), base, written);
   }
 
  private:
   // The target as it was opened, for what a new file must copy from it.
   struct stat info_ {};
-  // Of the bytes written: where what is not yet on its way to the disk begins, and where what may
-  // not be on the disk yet begins.
-  unsigned long long writebackFrom_ = 0;
-  unsigned long long waitedFrom_ = 0;
+  WritebackPacing pacing_;
 };
 
 }  // namespace

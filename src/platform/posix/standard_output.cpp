@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +49,8 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(wrote));
       continue;
     }
-    if (errno == EPIPE) throw OutputClosed{};
+    // EPIPE comes only where SIGPIPE, which ends a filter whose reader has gone, is ignored:
+    // then the failure is told as any other, as cat tells it.
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw IoErrorFromErrno(errno);
     // An output someone else made non-blocking is waited for, not reported.
     pollfd waitFor{fd, POLLOUT, 0};
@@ -56,7 +58,17 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
   }
 }
 
+bool SystemEndsLinesInCrLf() { return false; }
+
 bool IsTerminal(StandardStream stream) { return ::isatty(DescriptorOf(stream)) == 1; }
+
+std::optional<std::size_t> TerminalColumns(StandardStream stream) {
+  winsize size{};
+  if (::ioctl(DescriptorOf(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return size.ws_col;
+}
 
 bool StandardStreamsShareFile() {
   struct stat output {};

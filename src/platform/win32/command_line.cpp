@@ -23,6 +23,8 @@ std::vector<Argument> CommandLineArguments(int, char**) {
   return arguments;
 }
 
+char ShellQuote() { return '"'; }
+
 }  // namespace platform
 
 namespace platform {

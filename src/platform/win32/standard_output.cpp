@@ -35,10 +35,23 @@ void WriteStandard(StandardStream stream, std::string_view bytes) {
   }
 }
 
+bool SystemEndsLinesInCrLf() { return true; }
+
 bool IsTerminal(StandardStream stream) {
   DWORD mode = 0;
   const HANDLE handle = HandleOf(stream);
   return ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode);
+}
+
+std::optional<std::size_t> TerminalColumns(StandardStream stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!IsTerminal(stream) || !::GetConsoleScreenBufferInfo(HandleOf(stream), &info)) {
+    return std::nullopt;
+  }
+  // The window's width, not the buffer's: a line as wide as the buffer would scroll sideways.
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  if (columns <= 0) return std::nullopt;
+  return static_cast<std::size_t>(columns);
 }
 
 bool StandardStreamsShareFile() {
