@@ -1,21 +1,18 @@
-// What the form asks of a window: a control's text, check state and enabled state, a way to turn
-// bytes of a known encoding into the window's text, and a search run while the window stays
-// alive. Each front end (the Qt window, the Win32 window) implements it over its own controls;
-// the form's tests implement it over a table in memory. Texts cross it in UTF-8.
+// What the form asks of a window: a control's text, check state and enabled state, and what a
+// live run asks of the window it keeps alive. Each front end (the Qt window, the Win32 window)
+// implements it over its own controls; the form's tests implement it over a table in memory.
+// Texts cross it in UTF-8.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "form/control_table.h"
-#include "ports/run_progress.h"
-#include "ports/status_line.h"
-#include "texts/text_encoding.h"
+#include "form/live_run.h"
 
 namespace form {
 
-class FormView {
+class FormView : public RunWindow {
  public:
   // The text of a field or the caption of a control. A path field gives back the bytes last set
   // while its text is unchanged, so that a path that is not UTF-8 survives the round trip.
@@ -24,12 +21,6 @@ class FormView {
   virtual void SetText(ControlId control, std::string_view utf8) = 0;
   virtual bool IsChecked(ControlId control) const = 0;
   virtual void SetEnabled(ControlId control, bool enabled) = 0;
-  // `bytes` in `encoding` as UTF-8, converted as this system converts that code page.
-  virtual std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const = 0;
-  // Calls `search` with the window's status line and the progress port of a run that keeps the
-  // window painted and drops the user's input meanwhile; returns when `search` does.
-  using Search = std::function<void(ports::StatusLine& statusLine, ports::RunProgress& progress)>;
-  virtual void RunWhileAlive(const Search& search) = 0;
 
  protected:
   ~FormView() = default;

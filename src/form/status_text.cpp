@@ -16,7 +16,7 @@ void DecodingStatusLine::SetText(std::string_view text) {
     return;
   }
   decoded_.assign(message);
-  decoded_ += view_.Decode(read, fallback_);
+  decoded_ += texts::DecodeForWindow(read, fallback_);
   shown_.SetText(decoded_);
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "extraction/search_run.h"
-#include "form/form_view.h"
 #include "ports/status_line.h"
 #include "texts/text_encoding.h"
 
@@ -18,15 +17,14 @@ class DecodingStatusLine final : public ports::StatusLine {
  public:
   // Writes to `shown`, which takes UTF-8; `fallback` is the code page of what is not UTF-8.
   DecodingStatusLine(ports::StatusLine& shown, const extraction::StatusMessages& messages,
-                     const FormView& view, texts::TextEncoding fallback)
-      : shown_(shown), messages_(messages), view_(view), fallback_(fallback) {}
+                     texts::TextEncoding fallback)
+      : shown_(shown), messages_(messages), fallback_(fallback) {}
 
   void SetText(std::string_view text) override;
 
  private:
   ports::StatusLine& shown_;
   const extraction::StatusMessages& messages_;
-  const FormView& view_;
   texts::TextEncoding fallback_;
   std::string decoded_;
 };

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "platform/system_code_page.h"
 #include "texts/interface_texts.h"
 
 namespace texts {
@@ -120,6 +122,13 @@ std::string ToUtf8(std::string_view bytes, TextEncoding encoding) {
     AppendUtf8(text, b < 0x80 ? char32_t{b} : char32_t{high[b - 0x80]});
   }
   return text;
+}
+
+std::string DecodeForWindow(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::kSystemAnsi) {
+    if (std::optional<std::string> text = platform::Utf8FromSystemCodePage(bytes)) return *text;
+  }
+  return ToUtf8(bytes, encoding);
 }
 
 }  // namespace texts

@@ -1,31 +1,32 @@
 #include "window/Unit1.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QColor>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
 #include <QScreen>
 #include <QToolTip>
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "form/caption.h"
 #include "form/key_filter.h"
-#include "texts/text_encoding.h"
+#include "form/placement.h"
 #include "window/accessible_faces.h"
 #include "window/application.h"
+#include "window/dropped_input.h"
 #include "window/field_bytes.h"
 #include "window/file_drop.h"
 #include "window/form_style.h"
 #include "window/key_filter.h"
-#include "window/label_status_line.h"
-#include "window/live_run.h"
 #include "window/picture.h"
 #include "window/pictures.h"
 #include "window/qt_translation.h"
@@ -34,9 +35,6 @@
 namespace {
 
 using form::ControlId;
-
-// A long run shows the line being read this often: slowly enough to be read, and announced.
-constexpr std::chrono::milliseconds kStatusPace{250};
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -87,7 +85,7 @@ QWidget* MakeControl(QWidget* form, const form::Control& control) {
     case form::ControlKind::kRadioButton:
       return new QRadioButton(form);
     case form::ControlKind::kPicture:
-      return new forms::Picture(form);
+      return new form::Picture(form);
   }
   return nullptr;
 }
@@ -112,16 +110,16 @@ TForm1::TForm1(std::string programDirectory, ports::Shell& shell, QWidget* paren
   setFont(WindowFont(-form::kFontHeight));
   // Hints are the window's own, in its font rather than the desktop's.
   QToolTip::setFont(font());
-  forms::ShowAsForm(*this);
+  form::ShowAsForm(*this);
 
   CreateControls();
   ConnectHandlers();
-  forms::Guard([this] { FormCreate(); });
+  form::Guard([this] { FormCreate(); });
 }
 
 void TForm1::CreateControls() {
   // The window owns the style its check boxes and radio buttons are drawn with.
-  auto* boxStyle = new forms::FormStyle;
+  auto* boxStyle = new form::FormStyle;
   boxStyle->setParent(this);
   for (const form::Control& control : form::kControls) {
     QWidget* widget = MakeControl(this, control);
@@ -158,7 +156,7 @@ void TForm1::CreateControls() {
   RadioButton2 = qobject_cast<QRadioButton*>(Widget(ControlId::RadioButton2));
   CheckBox3 = qobject_cast<QCheckBox*>(Widget(ControlId::CheckBox3));
   Edit5 = qobject_cast<QLineEdit*>(Widget(ControlId::Edit5));
-  Image1 = qobject_cast<forms::Picture*>(Widget(ControlId::Image1));
+  Image1 = qobject_cast<form::Picture*>(Widget(ControlId::Image1));
 
   // The labels above the three fields lead to them, and name them for screen readers.
   Label1->setBuddy(Edit1);
@@ -167,7 +165,7 @@ void TForm1::CreateControls() {
   // Set before the buddies are known, the captions are set again now that "&" means a key.
   for (const form::Control& control : form::kControls) SetText(control.id, control.text);
 
-  forms::ShowAsStatusLine(*Labelstat);
+  form::ShowAsStatusLine(*Labelstat);
   Buttonok->setFont(WindowFont(-form::kButtonFontHeight));
   // Return and Enter press the focused push button, as Space does.
   Buttonok->setAutoDefault(true);
@@ -185,16 +183,16 @@ void TForm1::CreateControls() {
 
 void TForm1::ConnectHandlers() {
   connect(Buttonok, &QPushButton::clicked, this,
-          [this] { forms::Guard([this] { ButtonokClick(); }); });
+          [this] { form::Guard([this] { ButtonokClick(); }); });
   connect(CheckBox1, &QCheckBox::clicked, this,
-          [this] { forms::Guard([this] { CheckBox1Click(); }); });
-  connect(Image1, &forms::Picture::clicked, this,
-          [this] { forms::Guard([this] { Image1Click(); }); });
-  auto* keyFilter = new forms::KeyFilter([this](QChar& key) { Edit1KeyPress(key); }, this);
+          [this] { form::Guard([this] { CheckBox1Click(); }); });
+  connect(Image1, &form::Picture::clicked, this,
+          [this] { form::Guard([this] { Image1Click(); }); });
+  auto* keyFilter = new form::KeyFilter([this](QChar& key) { Edit1KeyPress(key); }, this);
   keyFilter->Serve(*Edit1);
   keyFilter->Serve(*Edit2);
-  auto* fileDrop = new forms::FileDrop(
-      [](QLineEdit& field, const std::string& path) { forms::SetTextBytes(field, path); }, this);
+  auto* fileDrop = new form::FileDrop(
+      [](QLineEdit& field, const std::string& path) { form::SetTextBytes(field, path); }, this);
   fileDrop->Serve(*Edit1);
   fileDrop->Serve(*Edit2);
 }
@@ -204,7 +202,7 @@ void TForm1::FormCreate() {
   // The two small fields have no label of their own: each is named by the caption it belongs to.
   Edit4->setAccessibleName(Label3->text().remove(QLatin1Char('&')));
   Edit5->setAccessibleName(CheckBox1->text().remove(QLatin1Char('&')));
-  forms::FollowLanguage(form_.Lang());
+  form::FollowLanguage(form_.Lang());
 }
 
 void TForm1::Edit1KeyPress(QChar& key) {
@@ -220,14 +218,23 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown == nullptr) return;
   const QRect room = shown->availableGeometry();
   const QRect frame = frameGeometry();
-  const int left = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
-  const int top = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
-  if (left != frame.left() || top != frame.top()) move(left, top);
+  const form::Point kept =
+      form::KeepOnScreen({frame.left(), frame.top(), frame.width(), frame.height()},
+                         {room.left(), room.top(), room.width(), room.height()});
+  if (kept != form::Point{frame.left(), frame.top()}) move(kept.left, kept.top);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!form_.FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 std::string TForm1::Text(ControlId control) const {
   QWidget* widget = Widget(control);
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) return forms::TextBytes(*field);
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) return form::TextBytes(*field);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   return {};
@@ -236,7 +243,7 @@ std::string TForm1::Text(ControlId control) const {
 void TForm1::SetText(ControlId control, std::string_view utf8) {
   QWidget* widget = Widget(control);
   if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-    forms::SetTextBytes(*field, std::string(utf8));
+    form::SetTextBytes(*field, std::string(utf8));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(FromUtf8(utf8));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -253,14 +260,27 @@ bool TForm1::IsChecked(ControlId control) const {
 
 void TForm1::SetEnabled(ControlId control, bool enabled) { Widget(control)->setEnabled(enabled); }
 
-std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding) const {
-  return texts::ToUtf8(bytes, encoding);
+void TForm1::PumpEvents(form::RunControl& run) {
+  // The run stays on this thread: meanwhile the window repaints and takes nothing but Escape or
+  // its closing, either of which stops the run.
+  const form::DroppedInput dropped(run);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TForm1::RunWhileAlive(const Search& search) {
-  LabelStatusLine statusLine(*Labelstat, kStatusPace);
-  // The run stays on this thread, and this handler returns when it is over; meanwhile the window
-  // repaints and takes nothing but Escape or its closing, either of which stops the run.
-  forms::LiveRun liveRun(*this, *Buttonok);
-  search(statusLine, liveRun);
+void TForm1::ShowBusy(bool busy) {
+  Buttonok->setDown(busy);
+  // A button repaints nothing of its own while it is still emitting the click that started us.
+  Buttonok->update();
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TForm1::ShowStatus(std::string_view utf8) { Labelstat->setText(FromUtf8(utf8)); }
+
+void TForm1::CloseLater() {
+  // Queued, so that an error report of the run is shown before the window goes.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -23,7 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace forms {
+namespace form {
 class Picture;
 }
 
@@ -59,13 +59,14 @@ class TForm1 final : public QWidget, private form::FormView {
   QRadioButton* RadioButton2 = nullptr;
   QCheckBox* CheckBox3 = nullptr;
   QLineEdit* Edit5 = nullptr;
-  forms::Picture* Image1 = nullptr;
+  form::Picture* Image1 = nullptr;
 
   // Messages 1 to 4 of every run, and message 5, which translations carry but nothing shows.
   extraction::StatusMessages& statusMessages = form_.statusMessages;
   std::string& message5 = form_.message5;
 
   void FormCreate();
+  void OpenFile(const std::string& path) { form_.OpenFile(path); }
   void ButtonokClick() { form_.ButtonokClick(); }
   void CheckBox1Click() { form_.CheckBox1Click(); }
   void Image1Click() { form_.Image1Click(); }
@@ -74,6 +75,8 @@ class TForm1 final : public QWidget, private form::FormView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Routed to the form, which keeps the window open while a run is on and closes it afterwards.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
@@ -87,12 +90,12 @@ class TForm1 final : public QWidget, private form::FormView {
   void SetText(form::ControlId control, std::string_view utf8) override;
   bool IsChecked(form::ControlId control) const override;
   void SetEnabled(form::ControlId control, bool enabled) override;
-  // The code pages as texts::ToUtf8 reads them, Windows-1252 standing for the system's.
-  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
-  // A paced status line in Labelstat, and a run that keeps the window painted.
-  void RunWhileAlive(const Search& search) override;
-
-  friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);
+  // The live run's window: events handled between the run's steps, the busy cursor and Search
+  // held down, Labelstat as the status line.
+  void PumpEvents(form::RunControl& run) override;
+  void ShowBusy(bool busy) override;
+  void ShowStatus(std::string_view utf8) override;
+  void CloseLater() override;
 
   std::array<QWidget*, form::kControlCount> controls_{};
   bool placed_ = false;

@@ -10,7 +10,7 @@
 
 #include "window/picture.h"
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -70,4 +70,4 @@ void ShowAsForm(QWidget& form) { form.setProperty(kFaceProperty, kFormFace); }
 
 void ShowAsStatusLine(QLabel& label) { label.setProperty(kFaceProperty, kStatusLineFace); }
 
-}  // namespace forms
+}  // namespace form

@@ -6,7 +6,7 @@
 class QLabel;
 class QWidget;
 
-namespace forms {
+namespace form {
 
 void InstallAccessibleFaces();
 
@@ -16,4 +16,4 @@ void ShowAsForm(QWidget& form);
 // Marks `label` as a status line.
 void ShowAsStatusLine(QLabel& label);
 
-}  // namespace forms
+}  // namespace form

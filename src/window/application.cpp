@@ -6,7 +6,7 @@
 #include "form/error_report.h"
 #include "window/accessible_faces.h"
 
-namespace forms {
+namespace form {
 
 Application::Application(int& argc, char** argv) : application_(argc, argv) {
   displayFailure_.Connected();
@@ -35,8 +35,6 @@ void ShowErrorBox(const QString& text) {
 
 }  // namespace
 
-void ShowException(const QString& message) { ShowErrorBox(message + QLatin1Char('.')); }
-
 void ReportCurrentException() noexcept {
   const std::string text = form::ErrorReportText();
   // A failure inside the report itself has nowhere left to go; the program goes on without it.
@@ -46,4 +44,4 @@ void ReportCurrentException() noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

@@ -11,7 +11,7 @@
 
 #include "window/display_failure.h"
 
-namespace forms {
+namespace form {
 
 class Application {
  public:
@@ -39,11 +39,9 @@ class Application {
   std::unique_ptr<QWidget> mainForm_;
 };
 
-// The default error report: a modal box with the error icon and one OK button, titled with the
-// application title, reading `message` followed by a full stop.
-void ShowException(const QString& message);
-
-// The default error report for the exception being handled; call it only inside a catch block.
+// The default error report for the exception being handled, the one both windows show: a modal
+// box with the error icon and one OK button, titled with the application title, reading the text
+// of form::ErrorReportText. Call it only inside a catch block.
 void ReportCurrentException() noexcept;
 
 // Runs `handler`; whatever it throws is shown by the default error report and goes no further, so
@@ -58,4 +56,4 @@ void Guard(Handler&& handler) noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

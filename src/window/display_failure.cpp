@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -69,4 +69,4 @@ void DisplayFailure::Connected() {
   }
 }
 
-}  // namespace forms
+}  // namespace form

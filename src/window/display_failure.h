@@ -6,7 +6,7 @@
 #include <QtGlobal>
 #include <string_view>
 
-namespace forms {
+namespace form {
 
 inline constexpr std::string_view kNoDisplayMessage =
     "votamberlit: cannot open the display; start it on a desktop, or under xvfb-run\n";
@@ -26,4 +26,4 @@ class DisplayFailure {
   bool watching_ = false;
 };
 
-}  // namespace forms
+}  // namespace form

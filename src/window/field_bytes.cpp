@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -25,4 +25,4 @@ std::string TextBytes(const QLineEdit& field) {
   return field.text().toUtf8().toStdString();
 }
 
-}  // namespace forms
+}  // namespace form

@@ -7,11 +7,11 @@
 
 class QLineEdit;
 
-namespace forms {
+namespace form {
 
 void SetTextBytes(QLineEdit& field, const std::string& bytes);
 
 // The bytes last set while the text is unchanged since; otherwise the text as UTF-8.
 std::string TextBytes(const QLineEdit& field);
 
-}  // namespace forms
+}  // namespace form

@@ -10,7 +10,7 @@
 
 #include "window/application.h"
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-}  // namespace forms
+}  // namespace form

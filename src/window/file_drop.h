@@ -12,7 +12,7 @@
 class QLineEdit;
 class QMimeData;
 
-namespace forms {
+namespace form {
 
 // The path of the first local file named in `uriList` (lines of URIs, "#" lines being comments,
 // as in text/uri-list), percent escapes decoded to bytes; nothing when it names none. A file URI
@@ -37,4 +37,4 @@ class FileDrop final : public QObject {
   Handler handler_;
 };
 
-}  // namespace forms
+}  // namespace form

@@ -2,7 +2,7 @@
 
 #include <QStyleOption>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -36,4 +36,4 @@ QRect FormStyle::subElementRect(SubElement element, const QStyleOption* option,
   return QProxyStyle::subElementRect(element, option, widget);
 }
 
-}  // namespace forms
+}  // namespace form

@@ -5,7 +5,7 @@
 
 #include <QProxyStyle>
 
-namespace forms {
+namespace form {
 
 class FormStyle final : public QProxyStyle {
  public:
@@ -15,4 +15,4 @@ class FormStyle final : public QProxyStyle {
                        const QWidget* widget) const override;
 };
 
-}  // namespace forms
+}  // namespace form

@@ -8,7 +8,7 @@
 
 #include "window/application.h"
 
-namespace forms {
+namespace form {
 
 KeyFilter::KeyFilter(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
@@ -52,4 +52,4 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-}  // namespace forms
+}  // namespace form

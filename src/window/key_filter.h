@@ -10,7 +10,7 @@
 
 class QLineEdit;
 
-namespace forms {
+namespace form {
 
 class KeyFilter final : public QObject {
  public:
@@ -30,4 +30,4 @@ class KeyFilter final : public QObject {
   Handler handler_;
 };
 
-}  // namespace forms
+}  // namespace form

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace forms {
+namespace form {
 
 Picture::Picture(QWidget* parent) : QWidget(parent) {}
 
@@ -30,4 +30,4 @@ void Picture::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
-}  // namespace forms
+}  // namespace form

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QWidget>
 
-namespace forms {
+namespace form {
 
 class Picture final : public QWidget {
   Q_OBJECT
@@ -30,4 +30,4 @@ class Picture final : public QWidget {
   bool pressed_ = false;
 };
 
-}  // namespace forms
+}  // namespace form

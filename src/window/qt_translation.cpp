@@ -7,7 +7,7 @@
 
 #include "texts/interface_texts.h"
 
-namespace forms {
+namespace form {
 
 void FollowLanguage(std::string_view lang) {
   // One translator for the program's life, replaced by the next window's language.
@@ -28,4 +28,4 @@ void FollowLanguage(std::string_view lang) {
   installed = translator;
 }
 
-}  // namespace forms
+}  // namespace form

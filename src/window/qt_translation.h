@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace forms {
+namespace form {
 
 // Follows `lang` of "language.ini": "rus" is Russian; anything else leaves the toolkit English.
 void FollowLanguage(std::string_view lang);
 
-}  // namespace forms
+}  // namespace form

@@ -7,23 +7,27 @@
 #include <uxtheme.h>
 // clang-format on
 
-#include <algorithm>
 #include <utility>
 
 #include "form/key_filter.h"
+#include "form/placement.h"
 #include "platform/win32/wide_text.h"
 #include "window_win32/application.h"
+#include "window_win32/control_classes.h"
+#include "window_win32/control_text.h"
 #include "window_win32/hints.h"
-#include "window_win32/label_status_line.h"
 #include "window_win32/path_field.h"
 #include "window_win32/resource_ids.h"
 #include "window_win32/run_message_pump.h"
 #include "window_win32/screen_scale.h"
+#include "window_win32/window_font.h"
 
 namespace {
 
+using form::CharsetFor;
 using form::ControlId;
 using form::ControlKind;
+using form::WindowFont;
 
 constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -36,124 +40,11 @@ int IdOf(ControlId control) { return kFirstControlId + static_cast<int>(control)
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
-HFONT WindowFont(const forms::ScreenScale& scale, int height, BYTE charset) {
-  // "MS Sans Serif" is a bitmap font drawn for 96 DPI, whose sizes stop short of twice its design;
-  // at any other resolution its outline twin is asked for, so that the text grows with the window.
-  const bool designed = scale.dpi() == forms::ScreenScale::kDesignDpi;
-  const std::wstring face =
-      designed ? platform::WideFromUtf8(form::kFontName) : L"Microsoft Sans Serif";
-  return ::CreateFontW(scale(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
-                       designed ? OUT_DEFAULT_PRECIS : OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
-                       // A system without the bitmap font for `charset` draws an outline font in
-                       // its place, sharp like the bitmap rather than smoothed grey at 6 points.
-                       designed ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, face.c_str());
-}
-
-// A bitmap font holds the characters of one code page, the system's unless a character set is
-// asked for: texts with Cyrillic ask for the Cyrillic one, so that they show on a Western system
-// too instead of as boxes. Latin letters look the same in both.
-BYTE CharsetFor(std::wstring_view texts) {
-  for (wchar_t c : texts) {
-    if (c >= 0x0400 && c <= 0x04FF) return RUSSIAN_CHARSET;
-  }
-  return DEFAULT_CHARSET;
-}
-
-// Of the radio buttons only the chosen one is a tab stop, and the controls either side of the pair
-// start groups of their own, so that the arrow keys move within it.
-bool StartsGroup(ControlId control) {
-  const auto* at = std::find(form::kTabOrder.begin(), form::kTabOrder.end(), control);
-  if (at == form::kTabOrder.begin() || at == form::kTabOrder.end()) return false;
-  const bool radio = form::ControlOf(control).kind == ControlKind::kRadioButton;
-  return radio != (form::ControlOf(*(at - 1)).kind == ControlKind::kRadioButton);
-}
-
-struct Kind {
-  const wchar_t* windowClass;
-  DWORD style;
-  DWORD exStyle;
-};
-
-Kind KindOf(const form::Control& control) {
-  constexpr DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-  DWORD hinted = control.hint.empty() ? 0 : SS_NOTIFY;
-  switch (control.kind) {
-    case ControlKind::kLabel:
-      // The status line shows what the run read, where "&" is a character like any other.
-      if (control.id == ControlId::Labelstat) {
-        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
-      }
-      return {
-          L"STATIC",
-          (control.alignment == form::Alignment::kCentredAndWrapped ? SS_CENTER : SS_LEFT) | hinted,
-          0};
-    case ControlKind::kPushButton:
-      return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::kTextField:
-      return {L"EDIT", kEdit, WS_EX_CLIENTEDGE};
-    case ControlKind::kCheckBox:
-      return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::kRadioButton:
-      return {L"BUTTON",
-              BS_AUTORADIOBUTTON |
-                  (control.checked == form::Checked::kYes ? DWORD{WS_TABSTOP} : DWORD{0}),
-              0};
-    case ControlKind::kPicture:
-      // Drawn by the window on the button face, so that it is transparent at every scale.
-      return {L"STATIC", SS_OWNERDRAW | SS_NOTIFY, 0};
-  }
-  return {L"STATIC", 0, 0};
-}
-
-COLORREF ColourOf(form::TextColour colour) {
-  switch (colour) {
-    case form::TextColour::kMaroon:
-      return RGB(0x80, 0x00, 0x00);
-    case form::TextColour::kNavy:
-      return RGB(0x00, 0x00, 0x80);
-    case form::TextColour::kWindowText:
-      break;
-  }
-  return ::GetSysColor(COLOR_BTNTEXT);
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
-  return text;
-}
-
-// A static control breaks its lines at CR LF.
-std::wstring ControlText(std::string_view utf8) {
-  std::wstring text;
-  for (wchar_t c : platform::WideFromUtf8(utf8)) {
-    if (c == L'\n') text += L'\r';
-    text += c;
-  }
-  return text;
-}
-
-UINT CodePageOf(texts::TextEncoding encoding) {
-  switch (encoding) {
-    case texts::TextEncoding::kUtf8:
-      return CP_UTF8;
-    case texts::TextEncoding::kWindows1251:
-      return 1251;
-    case texts::TextEncoding::kWindows1252:
-      return 1252;
-    case texts::TextEncoding::kSystemAnsi:
-      break;
-  }
-  return CP_ACP;
-}
-
 }  // namespace
 
 TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
     : form_(*this, std::move(programDirectory), shell) {
-  const forms::ScreenScale scale;
+  const form::ScreenScale scale;
   font_ = WindowFont(scale, form::kFontHeight, DEFAULT_CHARSET);
   buttonFont_ = WindowFont(scale, form::kButtonFontHeight, DEFAULT_CHARSET);
   std::wstring hints;
@@ -188,17 +79,17 @@ TForm1::TForm1(std::string programDirectory, platform::DesktopShell& shell)
   // The designed place, unless it or the scale would put the window off the screen's work area.
   RECT room{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &room, 0);
-  const int left =
-      std::max<int>(room.left, std::min<int>(scale(form::kFormLeft), room.right - width));
-  const int top =
-      std::max<int>(room.top, std::min<int>(scale(form::kFormTop), room.bottom - height));
+  const form::Point place =
+      form::KeepOnScreen({scale(form::kFormLeft), scale(form::kFormTop), width, height},
+                         {room.left, room.top, room.right - room.left, room.bottom - room.top});
   ::CreateWindowExW(kFormExStyle, kFormClass, platform::WideFromUtf8(form::kFormCaption).c_str(),
-                    kFormStyle, left, top, width, height, nullptr, nullptr, Instance(), this);
+                    kFormStyle, place.left, place.top, width, height, nullptr, nullptr, Instance(),
+                    this);
 }
 
 TForm1::~TForm1() {
   if (handle_ != nullptr) ::DestroyWindow(handle_);
-  for (HFONT font : {font_, buttonFont_, hintFont_}) {
+  for (HFONT font : {font_, buttonFont_, cyrillicFont_, cyrillicButtonFont_, hintFont_}) {
     if (font != nullptr) ::DeleteObject(font);
   }
   for (HICON icon : {icon_, smallIcon_, picture_}) {
@@ -218,7 +109,7 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wPara
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    forms::ReportCurrentException(window);
+    form::ReportCurrentException(window);
     return 0;
   }
 }
@@ -255,17 +146,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_SETCURSOR:
-      if (run_ != nullptr) {
+      if (busy_) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
       break;
     case WM_CLOSE:
-      if (run_ != nullptr) {
-        run_->RequestClose();
-        return 0;
-      }
-      ::DestroyWindow(handle_);
+      if (form_.FormCloseQuery()) ::DestroyWindow(handle_);
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -280,18 +167,18 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::CreateControls() {
-  const forms::ScreenScale scale;
+  const form::ScreenScale scale;
   for (const form::Control& control : form::kControls) {
-    const Kind kind = KindOf(control);
+    const form::ControlClass kind = form::ClassOf(control);
     DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
     if (control.enabled == form::Enabled::kNo) style |= WS_DISABLED;
-    if (StartsGroup(control.id)) style |= WS_GROUP;
+    if (form::StartsGroup(control.id)) style |= WS_GROUP;
     // The picture's text is never drawn; it names the picture for screen readers.
     const std::string_view text =
         control.kind == ControlKind::kPicture ? control.hint : control.text;
     const form::Place& place = control.place;
     HWND window = ::CreateWindowExW(
-        kind.exStyle, kind.windowClass, ControlText(text).c_str(), style, scale(place.left),
+        kind.exStyle, kind.windowClass, form::ControlText(text).c_str(), style, scale(place.left),
         scale(place.top), scale(place.width), scale(place.height), handle_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control.id))), Instance(), nullptr);
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -333,14 +220,14 @@ void TForm1::CreateControls() {
   }
 
   for (HWND field : {Edit1, Edit2}) {
-    forms::ServePathField(
+    form::ServePathField(
         field, [this](wchar_t& key) { Edit1KeyPress(key); },
         [field](const std::string& path) {
           ::SetWindowTextW(field, platform::WideFromUtf8(path).c_str());
         });
   }
 
-  hints_ = std::make_unique<forms::Hints>(handle_, hintFont_);
+  hints_ = std::make_unique<form::Hints>(handle_, hintFont_);
   for (const form::Control& control : form::kControls) {
     if (!control.hint.empty()) hints_->Add(Control(control.id), control.hint);
   }
@@ -352,21 +239,32 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::FitFontsToTexts() {
-  std::wstring texts;
-  for (HWND control : controls_) texts += WindowText(control);
-  const BYTE charset = CharsetFor(texts);
-  if (charset == DEFAULT_CHARSET) return;
-  const forms::ScreenScale scale;
-  HFONT font = WindowFont(scale, form::kFontHeight, charset);
-  HFONT buttonFont = WindowFont(scale, form::kButtonFontHeight, charset);
-  for (HWND control : controls_) {
-    const HFONT chosen = control == Buttonok ? buttonFont : font;
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+  // The fields hold the user's own text (paths, the template, the marker), which keeps the
+  // system's character set: where the system has no bitmap font of the Cyrillic set, an outline
+  // font stands in for it, fine for Cyrillic captions but mis-spacing "/*\" and paths.
+  for (const form::Control& control : form::kControls) {
+    if (control.kind == ControlKind::kTextField || control.id == ControlId::Labelstat) continue;
+    HWND window = Control(control.id);
+    ::SendMessageW(window, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(FontFor(window, form::WindowText(window))), TRUE);
   }
-  ::DeleteObject(font_);
-  ::DeleteObject(buttonFont_);
-  font_ = font;
-  buttonFont_ = buttonFont;
+}
+
+HFONT TForm1::FontFor(HWND control, std::wstring_view text) {
+  const bool button = control == Buttonok;
+  if (CharsetFor(text) == DEFAULT_CHARSET) return button ? buttonFont_ : font_;
+  HFONT& font = button ? cyrillicButtonFont_ : cyrillicFont_;
+  if (font == nullptr) {
+    const form::ScreenScale scale;
+    // At 96 DPI Search's 6 points get the bitmap font's smallest size, the window font's. A
+    // system without the bitmap's Cyrillic set draws an outline font instead, which would take
+    // the 6 points as they are and run the letters together: it is asked for what the bitmap
+    // shows, so that Search reads as it does on a Cyrillic system.
+    const bool designed = scale.dpi() == form::ScreenScale::kDesignDpi;
+    const int height = button && !designed ? form::kButtonFontHeight : form::kFontHeight;
+    font = WindowFont(scale, height, RUSSIAN_CHARSET);
+  }
+  return font;
 }
 
 void TForm1::OnCommand(int id, int notification) {
@@ -383,7 +281,7 @@ LRESULT TForm1::TextColour(HDC dc, HWND control) {
   const int index = ::GetDlgCtrlID(control) - kFirstControlId;
   COLORREF colour = ::GetSysColor(COLOR_BTNTEXT);
   if (index >= 0 && index < static_cast<int>(form::kControlCount)) {
-    colour = ColourOf(form::kControls[static_cast<std::size_t>(index)].colour);
+    colour = form::ColourOf(form::kControls[static_cast<std::size_t>(index)].colour);
   }
   ::SetTextColor(dc, colour);
   ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -407,11 +305,11 @@ void TForm1::Edit1KeyPress(char& key) {
 }
 
 std::string TForm1::Text(ControlId control) const {
-  return platform::Utf8FromWide(WindowText(Control(control)));
+  return platform::Utf8FromWide(form::WindowText(Control(control)));
 }
 
 void TForm1::SetText(ControlId control, std::string_view utf8) {
-  ::SetWindowTextW(Control(control), ControlText(utf8).c_str());
+  ::SetWindowTextW(Control(control), form::ControlText(utf8).c_str());
 }
 
 bool TForm1::IsChecked(ControlId control) const {
@@ -422,19 +320,25 @@ void TForm1::SetEnabled(ControlId control, bool enabled) {
   ::EnableWindow(Control(control), enabled ? TRUE : FALSE);
 }
 
-std::string TForm1::Decode(std::string_view bytes, texts::TextEncoding encoding) const {
-  if (encoding == texts::TextEncoding::kUtf8 || bytes.empty()) return std::string(bytes);
-  const UINT codePage = CodePageOf(encoding);
-  const int size = static_cast<int>(bytes.size());
-  const int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-  if (length <= 0) return std::string(bytes);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
-  return platform::Utf8FromWide(wide);
+void TForm1::PumpEvents(form::RunControl& run) { form::PumpRunMessages(run); }
+
+void TForm1::ShowBusy(bool busy) {
+  busy_ = busy;
+  ::SendMessageW(Buttonok, BM_SETSTATE, busy ? TRUE : FALSE, 0);
+  ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
-void TForm1::RunWhileAlive(const Search& search) {
-  LabelStatusLine statusLine(Labelstat);
-  forms::RunMessagePump pump(handle_, Buttonok, run_);
-  search(statusLine, pump);
+void TForm1::ShowStatus(std::string_view utf8) {
+  // Not ControlText: the status line is one line, and "&" in it is the user's.
+  const std::wstring text = platform::WideFromUtf8(utf8);
+  // A translation's message holds Cyrillic, a path or line read may not: each text in the
+  // character set it needs.
+  const HFONT font = FontFor(Labelstat, text);
+  if (font != statusFont_) {
+    statusFont_ = font;
+    ::SendMessageW(Labelstat, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  ::SetWindowTextW(Labelstat, text.c_str());
 }
+
+void TForm1::CloseLater() { ::PostMessageW(handle_, WM_CLOSE, 0, 0); }

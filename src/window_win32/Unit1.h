@@ -20,10 +20,9 @@
 #include "form/form_view.h"
 #include "platform/desktop_shell.h"
 
-namespace forms {
+namespace form {
 class Hints;
-class RunMessagePump;
-}  // namespace forms
+}  // namespace form
 
 using form::kApplicationTitle;
 
@@ -66,6 +65,7 @@ class TForm1 final : private form::FormView {
   std::string& message5 = form_.message5;
 
   void FormCreate() { form_.FormCreate(); }
+  void OpenFile(const std::string& path) { form_.OpenFile(path); }
   void ButtonokClick() { form_.ButtonokClick(); }
   void CheckBox1Click() { form_.CheckBox1Click(); }
   void Image1Click() { form_.Image1Click(); }
@@ -75,13 +75,13 @@ class TForm1 final : private form::FormView {
   void Edit1KeyPress(char& key);
 
  private:
-  friend void LoadInterfaceTexts(TForm1& form, extraction::StatusMessages& messages);
-
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
-  // Once the interface texts are known: fonts whose characters they are.
+  // Once the interface texts are known: each caption in a font whose characters it holds.
   void FitFontsToTexts();
+  // The font of the character set `text` needs, at the size of `control`'s.
+  HFONT FontFor(HWND control, std::wstring_view text);
   void OnCommand(int id, int notification);
   LRESULT TextColour(HDC dc, HWND control);
   void DrawPicture(const DRAWITEMSTRUCT& item);
@@ -89,10 +89,12 @@ class TForm1 final : private form::FormView {
     return controls_[static_cast<std::size_t>(control)];
   }
 
-  // The form's view: Labelstat as the status line, and a message pump between the run's steps.
-  void RunWhileAlive(const Search& search) override;
-  // The code pages as this system converts them, its own ANSI code page among them.
-  std::string Decode(std::string_view bytes, texts::TextEncoding encoding) const override;
+  // The live run's window: messages handled between the run's steps, the busy cursor and Search
+  // held down, Labelstat as the status line.
+  void PumpEvents(form::RunControl& run) override;
+  void ShowBusy(bool busy) override;
+  void ShowStatus(std::string_view utf8) override;
+  void CloseLater() override;
   // Texts go to and from the controls as UTF-16, "\n" as the CR LF of a static.
   void SetText(form::ControlId control, std::string_view utf8) override;
   std::string Text(form::ControlId control) const override;
@@ -103,11 +105,14 @@ class TForm1 final : private form::FormView {
   std::array<HWND, form::kControlCount> controls_{};
   HFONT font_ = nullptr;
   HFONT buttonFont_ = nullptr;
+  HFONT cyrillicFont_ = nullptr;
+  HFONT cyrillicButtonFont_ = nullptr;
   HFONT hintFont_ = nullptr;
+  HFONT statusFont_ = nullptr;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON picture_ = nullptr;
-  std::unique_ptr<forms::Hints> hints_;
+  std::unique_ptr<form::Hints> hints_;
   HWND focusWhenInactive_ = nullptr;
-  forms::RunMessagePump* run_ = nullptr;
+  bool busy_ = false;
 };

@@ -9,7 +9,7 @@
 #include "form/error_report.h"
 #include "platform/win32/wide_text.h"
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -52,8 +52,6 @@ void ShowErrorBox(HWND owner, const std::string& text) {
 
 }  // namespace
 
-void ShowException(HWND owner, const std::string& message) { ShowErrorBox(owner, message + "."); }
-
 void ReportCurrentException(HWND owner) noexcept {
   const std::string text = form::ErrorReportText();
   try {
@@ -63,4 +61,4 @@ void ReportCurrentException(HWND owner) noexcept {
   }
 }
 
-}  // namespace forms
+}  // namespace form

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace forms {
+namespace form {
 
 class Application {
  public:
@@ -37,11 +37,9 @@ class Application {
   HWND mainWindow_ = nullptr;
 };
 
-// The default error report: a modal box owned by `owner`, with the error icon and one OK button,
-// titled with the application title (UTF-8), reading `message` (UTF-8) followed by a full stop.
-void ShowException(HWND owner, const std::string& message);
-
-// The default error report for the exception being handled; call it only inside a catch block.
+// The default error report for the exception being handled, the one both windows show: a modal
+// box with the error icon and one OK button, titled with the application title, reading the text
+// of form::ErrorReportText. Call it only inside a catch block.
 void ReportCurrentException(HWND owner) noexcept;
 
-}  // namespace forms
+}  // namespace form

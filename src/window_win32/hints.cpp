@@ -10,7 +10,7 @@
 
 #include "platform/win32/wide_text.h"
 
-namespace forms {
+namespace form {
 
 Hints::Hints(HWND form, HFONT font)
     : form_(form),
@@ -34,4 +34,4 @@ void Hints::Add(HWND control, std::string_view utf8Text) {
   ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-}  // namespace forms
+}  // namespace form

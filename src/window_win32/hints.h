@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace forms {
+namespace form {
 
 class Hints {
  public:
@@ -21,4 +21,4 @@ class Hints {
   HWND tooltip_;
 };
 
-}  // namespace forms
+}  // namespace form

@@ -5,7 +5,7 @@
 
 #include "platform/win32/wide_text.h"
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -61,4 +61,4 @@ void ServePathField(HWND field, KeyPressHandler keyPress, DropHandler drop) {
   ::DragAcceptFiles(field, TRUE);
 }
 
-}  // namespace forms
+}  // namespace form

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-namespace forms {
+namespace form {
 
 using KeyPressHandler = std::function<void(wchar_t& key)>;
 using DropHandler = std::function<void(const std::string& path)>;
@@ -22,4 +22,4 @@ using DropHandler = std::function<void(const std::string& path)>;
 // Puts both handlers in front of `field` for the field's whole life, and lets it take drops.
 void ServePathField(HWND field, KeyPressHandler keyPress, DropHandler drop);
 
-}  // namespace forms
+}  // namespace form

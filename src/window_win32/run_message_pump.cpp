@@ -1,8 +1,10 @@
 #include "window_win32/run_message_pump.h"
 
+#include <windows.h>
+
 #include <utility>
 
-namespace forms {
+namespace form {
 
 namespace {
 
@@ -33,38 +35,19 @@ constexpr LPARAM kAltHeld = LPARAM{1} << 29;
 
 }  // namespace
 
-RunMessagePump::RunMessagePump(HWND form, HWND searchButton, RunMessagePump*& slot)
-    : form_(form), searchButton_(searchButton), slot_(slot) {
-  slot_ = this;
-  // The keys then go to the window itself, where Escape is seen, rather than to no window at all.
-  ::SetFocus(form_);
-  ::EnableWindow(searchButton_, FALSE);
-  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-}
-
-RunMessagePump::~RunMessagePump() {
-  DropQueuedInput();
-  slot_ = nullptr;
-  ::EnableWindow(searchButton_, TRUE);
-  ::SetFocus(searchButton_);
-  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
-  if (closeRequested_) ::PostMessageW(form_, WM_CLOSE, 0, 0);
-}
-
-bool RunMessagePump::KeepGoing() {
+void PumpRunMessages(RunControl& run) {
   MSG message{};
-  while (!stopRequested_ && !closeRequested_ &&
-         ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (!run.Stopping() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // The loop that waits for it must still see it.
       ::PostQuitMessage(static_cast<int>(message.wParam));
-      stopRequested_ = true;
+      run.Stop();
     } else if (IsKeyboardInput(message.message)) {
       const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-      if (keyDown && message.wParam == VK_ESCAPE) stopRequested_ = true;
+      if (keyDown && message.wParam == VK_ESCAPE) run.Stop();
       if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 &&
           (message.lParam & kAltHeld) != 0) {
-        closeRequested_ = true;
+        run.Close();
       }
     } else if (!IsClientMouseInput(message.message)) {
       // Painting, timers of the controls, and the frame's own buttons (so that the window can
@@ -72,7 +55,8 @@ bool RunMessagePump::KeepGoing() {
       ::DispatchMessageW(&message);
     }
   }
-  return !stopRequested_ && !closeRequested_;
+  // What input is left once the run stops would otherwise reach the window after it.
+  if (run.Stopping()) DropQueuedInput();
 }
 
-}  // namespace forms
+}  // namespace form

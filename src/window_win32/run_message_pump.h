@@ -1,36 +1,15 @@
-// Keeps the window alive while a search runs on its thread: between the run's steps it paints
-// what needs painting (the status line among it) and shows the busy cursor, while the user's mouse
-// and keyboard input is dropped, never replayed after the run. Escape, or a request to close the
-// window, stops the run; a close is carried out once the run has ended. Search stays disabled for
-// the run's length.
+// The window's messages between a search's steps, the run going on on the window's thread: what
+// needs painting is painted (the status line among it) and the frame's own buttons work, while
+// the user's mouse and keyboard input is dropped, never replayed after the run. Escape stops the
+// run; Alt+F4 asks to close the window, which stops it too. The message loop's quit stops it and
+// is kept for the loop.
 #pragma once
 
-#include <windows.h>
+#include "form/live_run.h"
 
-#include "ports/run_progress.h"
+namespace form {
 
-namespace forms {
+// Handles every message waiting for this thread, until the run is stopping.
+void PumpRunMessages(RunControl& run);
 
-class RunMessagePump final : public ports::RunProgress {
- public:
-  // Registers itself in `slot` for the window procedure to find, for as long as it lives.
-  RunMessagePump(HWND form, HWND searchButton, RunMessagePump*& slot);
-  // Drops what input is still queued, enables Search again and closes the window if asked to.
-  ~RunMessagePump() override;
-  RunMessagePump(const RunMessagePump&) = delete;
-  RunMessagePump& operator=(const RunMessagePump&) = delete;
-
-  bool KeepGoing() override;
-
-  // The window was asked to close meanwhile.
-  void RequestClose() { closeRequested_ = true; }
-
- private:
-  HWND form_;
-  HWND searchButton_;
-  RunMessagePump*& slot_;
-  bool stopRequested_ = false;
-  bool closeRequested_ = false;
-};
-
-}  // namespace forms
+}  // namespace form

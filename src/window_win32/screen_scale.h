@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace forms {
+namespace form {
 
 class ScreenScale {
  public:
@@ -25,4 +25,4 @@ class ScreenScale {
   int dpi_;
 };
 
-}  // namespace forms
+}  // namespace form

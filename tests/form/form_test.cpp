@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -20,6 +23,8 @@
 #include "form/control_table.h"
 #include "form/error_report.h"
 #include "form/key_filter.h"
+#include "form/live_run.h"
+#include "form/placement.h"
 #include "form/status_text.h"
 #include "ports/io_error.h"
 #include "support/files.h"
@@ -47,11 +52,6 @@ class RecordingStatusLine final : public ports::StatusLine {
   std::vector<std::string> texts;
 };
 
-class GoOn final : public ports::RunProgress {
- public:
-  bool KeepGoing() override { return true; }
-};
-
 // The controls as the table starts them; a run writes its status into `statusTexts`.
 class MemoryView final : public form::FormView {
  public:
@@ -70,22 +70,31 @@ class MemoryView final : public form::FormView {
   }
   bool IsChecked(ControlId control) const override { return controls.at(control).checked; }
   void SetEnabled(ControlId control, bool enabled) override { controls[control].enabled = enabled; }
-  std::string Decode(std::string_view bytes, TextEncoding encoding) const override {
-    decodedAs.push_back(encoding);
-    return texts::ToUtf8(bytes, encoding);
+  void PumpEvents(form::RunControl& run) override {
+    ++pumps;
+    if (duringPump) duringPump(run);
   }
-  void RunWhileAlive(const Search& search) override {
-    ++runs;
-    if (duringRun) duringRun();
-    GoOn progress;
-    search(status, progress);
+  void ShowBusy(bool busy) override { events.push_back(busy ? "busy" : "not busy"); }
+  void ShowStatus(std::string_view utf8) override {
+    status.SetText(utf8);
+    events.push_back("status " + std::string(utf8));
   }
+  void CloseLater() override { events.emplace_back("close"); }
 
   std::map<ControlId, ControlState> controls;
-  mutable std::vector<TextEncoding> decodedAs;
   RecordingStatusLine status;
-  std::function<void()> duringRun;
-  int runs = 0;
+  // What the run showed and asked of the window, in order.
+  std::vector<std::string> events;
+  std::function<void(form::RunControl& run)> duringPump;
+  int pumps = 0;
+};
+
+// Time that passes only when a test says so.
+class FakeClock final : public ports::Clock {
+ public:
+  std::chrono::steady_clock::time_point Now() const override { return now; }
+  void Advance(std::chrono::milliseconds by) { now += by; }
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
 };
 
 class FormTest : public testing::Test {
@@ -129,36 +138,40 @@ TEST_F(FormTest, FormCreateSetsTheDefaultTextsAndBothPaths) {
   EXPECT_EQ(form.message5, "");
 }
 
+TEST_F(FormTest, APathTheProgramIsStartedWithIsTheInputOnly) {
+  form::Form form(view_, directory_, shell_);
+  form.FormCreate();
+  form.OpenFile("/home/user/notes \xe9.txt");
+  EXPECT_EQ(view_.Text(ControlId::Edit1), "/home/user/notes \xe9.txt");
+  EXPECT_EQ(view_.Text(ControlId::Edit2), directory_ + "result.txt");
+}
+
 TEST_F(FormTest, LanguageIniInEachEncodingReachesTheViewAsUtf8) {
   struct Case {
     const char* name;
     std::string file;
-    TextEncoding decodedAs;
     std::string button, label2, noneFound;
   };
   const Case cases[] = {
       {"UTF-8", "[language]\r\nlang=rus\r\nVobtok=Поиск\r\nVolb2=Сохранить в:\r\nVores4=Нет\r\n",
-       TextEncoding::kUtf8, "Поиск", "Сохранить в:", "Нет"},
+       "Поиск", "Сохранить в:", "Нет"},
       {"Windows-1251 with rus",
        "[language]\r\nlang=rus\r\nVobtok=\xcf\xee\xe8\xf1\xea\r\nVolb2=\xd1\xee\xf5\xf0\xe0\xed\xe8"
        "\xf2\xfc \xe2:\r\nVores4=\xcd\xe5\xf2\r\n",
-       TextEncoding::kWindows1251, "Поиск", "Сохранить в:", "Нет"},
+       "Поиск", "Сохранить в:", "Нет"},
       {"Windows-1252, read in the system's code page",
        "[language]\r\nlang=deu\r\nVobtok=S\xfc\x63he\r\nVolb2=F\xfcr:\r\nVores4=Nichts\r\n",
-       TextEncoding::kSystemAnsi, "Süche", "Für:", "Nichts"},
+       "Süche", "Für:", "Nichts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(folder_ / "language.ini", c.file);
-    view_.decodedAs.clear();
     form::Form form(view_, directory_, shell_);
     form.FormCreate();
     EXPECT_EQ(view_.Text(ControlId::Buttonok), c.button);
     EXPECT_EQ(view_.Text(ControlId::Label2), c.label2);
     EXPECT_EQ(view_.Text(ControlId::Label1), "Name for searching strings:");
     EXPECT_EQ(form.statusMessages.noneFound, c.noneFound);
-    ASSERT_FALSE(view_.decodedAs.empty());
-    for (TextEncoding encoding : view_.decodedAs) EXPECT_EQ(encoding, c.decodedAs);
   }
 }
 
@@ -186,17 +199,161 @@ TEST_F(FormTest, SearchRunsOnTheViewsValuesOnceAtATime) {
   view_.SetText(ControlId::Edit3, "map(/*\\)");
   view_.controls[ControlId::CheckBox3].checked = true;
   // A press that arrives while the run is on, as from the event loop the run keeps turning.
-  view_.duringRun = [&] { form.ButtonokClick(); };
+  view_.duringPump = [&](form::RunControl&) { form.ButtonokClick(); };
   form.ButtonokClick();
-  EXPECT_EQ(view_.runs, 1);
+  EXPECT_GT(view_.pumps, 0);
   EXPECT_EQ(ReadFile(folder_ / "out.txt"), "a\r\nb\r\n");
   ASSERT_FALSE(view_.status.texts.empty());
   EXPECT_EQ(view_.status.texts.back(), "Search is finished");
   EXPECT_EQ(shell_.opened, std::vector<std::string>{directory_ + "out.txt"});
   // The guard is down again once the run is over.
-  view_.duringRun = nullptr;
+  view_.duringPump = nullptr;
   form.ButtonokClick();
-  EXPECT_EQ(view_.runs, 2);
+  EXPECT_EQ(shell_.opened.size(), 2u);
+}
+
+TEST_F(FormTest, ClosingDuringARunStopsItAndClosesTheWindowAfterwards) {
+  const std::string before = "kept\r\n";
+  WriteFile(folder_ / "in.txt", "map(a)\r\n");
+  WriteFile(folder_ / "out.txt", before);
+  form::Form form(view_, directory_, shell_);
+  form.FormCreate();
+  view_.SetText(ControlId::Edit1, directory_ + "in.txt");
+  view_.SetText(ControlId::Edit2, directory_ + "out.txt");
+  view_.SetText(ControlId::Edit3, "map(/*\\)");
+  view_.controls[ControlId::CheckBox2].checked = true;
+  EXPECT_TRUE(form.FormCloseQuery());
+  std::vector<bool> mayClose;
+  view_.duringPump = [&](form::RunControl&) {
+    mayClose.push_back(form.FormCloseQuery());
+    EXPECT_TRUE(std::find(view_.events.begin(), view_.events.end(), "close") == view_.events.end());
+  };
+  form.ButtonokClick();
+  ASSERT_FALSE(mayClose.empty());
+  EXPECT_EQ(mayClose, std::vector<bool>(mayClose.size(), false));
+  ASSERT_FALSE(view_.events.empty());
+  EXPECT_EQ(view_.events.back(), "close");
+  // A stopped run leaves the result as it was.
+  EXPECT_EQ(ReadFile(folder_ / "out.txt"), before);
+  view_.duringPump = nullptr;
+  EXPECT_TRUE(form.FormCloseQuery());
+}
+
+// The live run over a clock that moves only when told: how soon the window shows the run busy,
+// how the status line is paced, and what Escape and closing do.
+class LiveRunTest : public testing::Test {
+ protected:
+  MemoryView window_;
+  FakeClock clock_;
+};
+
+TEST_F(LiveRunTest, BusyShowsOnlyOnceTheRunIsNoticeable) {
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // milliseconds before each KeepGoing
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"a short run passes unseen", {10, 40, 49}, {}},
+      {"busy at the step that reaches the delay, off at the end",
+       {50, 49, 1, 200},
+       {"busy", "not busy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.events.clear();
+    {
+      form::LiveRun run(window_, clock_);
+      for (int step : c.steps) {
+        clock_.Advance(std::chrono::milliseconds(step));
+        EXPECT_TRUE(run.KeepGoing());
+      }
+    }
+    EXPECT_EQ(window_.events, c.events);
+  }
+}
+
+TEST_F(LiveRunTest, StatusTextsAreShownAtMostOncePerPaceTheLatestLast) {
+  {
+    form::LiveRun run(window_, clock_);
+    run.SetText("first");
+    clock_.Advance(std::chrono::milliseconds(10));
+    run.SetText("second");
+    run.SetText("third");
+    // The run writes for long without a word: the held text comes at the next step after its turn.
+    clock_.Advance(std::chrono::milliseconds(239));
+    EXPECT_TRUE(run.KeepGoing());
+    clock_.Advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(run.KeepGoing());
+    run.SetText("fourth");
+    clock_.Advance(std::chrono::milliseconds(250));
+    run.SetText("fifth");
+    run.SetText("last");
+  }
+  EXPECT_EQ(window_.status.texts, (std::vector<std::string>{"first", "third", "fifth", "last"}));
+}
+
+TEST_F(LiveRunTest, EscapeStopsAndClosingStopsThenClosesOnceTheRunIsOver) {
+  struct Case {
+    const char* name;
+    void (*during)(form::RunControl& run);
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Escape", [](form::RunControl& run) { run.Stop(); }, false},
+      {"a request to close", [](form::RunControl& run) { run.Close(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.events.clear();
+    {
+      form::LiveRun run(window_, clock_);
+      EXPECT_TRUE(run.KeepGoing());
+      window_.duringPump = c.during;
+      EXPECT_FALSE(run.KeepGoing());
+      EXPECT_TRUE(run.Stopping());
+      EXPECT_TRUE(window_.events.empty());
+      window_.duringPump = nullptr;
+    }
+    EXPECT_EQ(window_.events,
+              c.closes ? std::vector<std::string>{"close"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(LiveRunTest, InputAfterTheLastStepIsHandledBeforeTheRunEnds) {
+  int pumpsDuringTheRun = 0;
+  {
+    form::LiveRun run(window_, clock_);
+    EXPECT_TRUE(run.KeepGoing());
+    pumpsDuringTheRun = window_.pumps;
+    // A close asked for after the last step still waits for the run's end.
+    window_.duringPump = [](form::RunControl& late) { late.Close(); };
+  }
+  EXPECT_EQ(window_.pumps, pumpsDuringTheRun + 1);
+  EXPECT_EQ(window_.events, std::vector<std::string>{"close"});
+}
+
+TEST(PlacementTest, KeepsTheWindowWithinTheRoom) {
+  struct Case {
+    const char* name;
+    form::Place wanted;
+    form::Place room;
+    form::Point kept;
+  };
+  const Case cases[] = {
+      {"room enough: the designed place", {292, 121, 300, 170}, {0, 0, 1024, 738}, {292, 121}},
+      {"past the right edge", {900, 121, 300, 170}, {0, 0, 1024, 738}, {724, 121}},
+      {"past the bottom, above a task bar", {292, 700, 300, 170}, {0, 0, 1024, 738}, {292, 568}},
+      {"a room that does not start at 0", {0, 0, 300, 170}, {-1280, 40, 1280, 984}, {-300, 40}},
+      {"larger than the room: the top left stays in it",
+       {292, 121, 1200, 700},
+       {0, 0, 1024, 600},
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(form::KeepOnScreen(c.wanted, c.room), c.kept);
+  }
 }
 
 TEST_F(FormTest, StatusLineShowsTheReadPartByTheSameRule) {
@@ -220,7 +377,7 @@ TEST_F(FormTest, StatusLineShowsTheReadPartByTheSameRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingStatusLine shown;
-    form::DecodingStatusLine statusLine(shown, messages, view_, c.fallback);
+    form::DecodingStatusLine statusLine(shown, messages, c.fallback);
     statusLine.SetText(c.written);
     EXPECT_EQ(shown.texts, std::vector<std::string>{c.shown});
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` lays out the program folder, the launcher, the desktop entry
 # and the icons; moved elsewhere as a whole, as an unpacked archive would be, the launcher still
-# starts the program, which takes result.txt from its own folder.
+# starts the program, which takes result.txt from its own folder; started as the desktop entry's
+# "Open with" starts it, the file it names is what Search reads.
 # Usage: installed_program_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -86,3 +87,35 @@ if ! cmp -s "$work/expected" "$folder/result.txt"; then
   exit 1
 fi
 echo "PASS: installed, moved, started through the launcher, searched its own result.txt"
+
+# The search's bytes are in place a moment before it commits them: killed in that moment, the
+# program's next start would rightly roll them back. The rollback record goes with the commit.
+for _ in $(seq 200); do
+  compgen -G "$folder/.result.txt.votamberlit-*" >/dev/null || break
+  sleep 0.1
+done
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+printf 'two words\r\n' >"$work/opened file.txt"
+# The entry's command line as a desktop runs it for one file: %f becomes its path, one argument.
+exec_line=$(sed -n 's/^Exec=//p' "$work/moved/share/applications/votamberlit.desktop")
+[ "$exec_line" = "votamberlit %f" ] || { echo "FAIL: the entry runs '$exec_line'"; exit 1; }
+PATH="$work/moved/bin:$PATH" "${exec_line% %f}" "$work/opened file.txt" >"$work/program.log" 2>&1 &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^VoKolvane/VoTamberlit 1\.167B$' | head -n 1)
+[ -n "$window" ] || { echo "FAIL: the window did not appear for a file"; exit 1; }
+xdotool windowfocus --sync "$window"
+xdotool key Return
+printf 'one\r\none\r\ntwo words\r\n' >"$work/expected"
+for _ in $(seq 200); do
+  cmp -s "$work/expected" "$folder/result.txt" && break
+  sleep 0.1
+done
+if ! cmp -s "$work/expected" "$folder/result.txt"; then
+  echo "FAIL: Search did not read the file the program was started with:"
+  od -c "$folder/result.txt" | head
+  cat "$work/program.log"
+  exit 1
+fi
+echo "PASS: started for a file as the desktop entry starts it, Search read that file"

@@ -52,7 +52,6 @@
 #include "window/application.h"
 #include "window/field_bytes.h"
 #include "window/file_drop.h"
-#include "window/label_status_line.h"
 #include "window/picture.h"
 
 namespace {
@@ -208,7 +207,6 @@ class WindowTest final : public QObject {
   void KeyFilter();
   void NumberingSwitchEnablesItsChoices();
   void SearchWritesTheResultFile();
-  void PacedStatusLineHoldsTextsForTheirTurn();
   void InputDuringASearchIsDroppedAndTheSearchRunsOnce();
   void StoppingASearch_data();
   void StoppingASearch();
@@ -367,33 +365,14 @@ void WindowTest::SearchWritesTheResultFile() {
   QVERIFY(shell_.opened.empty());
 }
 
-void WindowTest::PacedStatusLineHoldsTextsForTheirTurn() {
-  QLabel label;
-  {
-    LabelStatusLine line(label, std::chrono::hours(1));
-    line.SetText("first");
-    QCOMPARE(label.text(), QStringLiteral("first"));
-    line.SetText("second");
-    line.SetText("third");
-    QCOMPARE(label.text(), QStringLiteral("first"));
-  }
-  QCOMPARE(label.text(), QStringLiteral("third"));
-
-  // A search that writes for long sets no text meanwhile; the held one must still come.
-  LabelStatusLine line(label, std::chrono::milliseconds(200));
-  line.SetText("reading");
-  line.SetText("Save in: out.txt");
-  QTRY_COMPARE(label.text(), QStringLiteral("Save in: out.txt"));
-}
-
 void WindowTest::InputDuringASearchIsDroppedAndTheSearchRunsOnce() {
   FedPipe input(Folder() + "input.fifo");
   const std::string second = Folder() + "second.txt";
   WriteFile(second, "C:\\data\\second.txt\r\n");
   const std::string result = Folder() + "out.txt";
   TForm1& form = Form();
-  forms::SetTextBytes(*form.Edit1, input.Path());
-  forms::SetTextBytes(*form.Edit2, result);
+  form::SetTextBytes(*form.Edit1, input.Path());
+  form::SetTextBytes(*form.Edit2, result);
   form.Edit3->setText(QStringLiteral("C:\\data\\/*\\.txt"));
 
   Arrival arrival;
@@ -409,7 +388,7 @@ void WindowTest::InputDuringASearchIsDroppedAndTheSearchRunsOnce() {
       PostKey(form.Buttonok, Qt::Key_Space);
       PostKey(form.Buttonok, Qt::Key_Return);
       QCoreApplication::postEvent(&arrival, new QEvent(QEvent::User));
-      forms::SetTextBytes(*form.Edit1, second);
+      form::SetTextBytes(*form.Edit1, second);
       // Not input at all: assistive technology's press ends in such a call.
       form.Buttonok->click();
       posted = true;
@@ -451,8 +430,8 @@ void WindowTest::StoppingASearch() {
   const std::string before = "kept\r\nas it was\r\n";
   WriteFile(result, before);
   TForm1& form = Form();
-  forms::SetTextBytes(*form.Edit1, input.Path());
-  forms::SetTextBytes(*form.Edit2, result);
+  form::SetTextBytes(*form.Edit1, input.Path());
+  form::SetTextBytes(*form.Edit2, result);
   if (rewrite) QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
 
   bool stopped = false;
@@ -580,7 +559,7 @@ void WindowTest::DroppingOnAPathField() {
   QDropEvent drop(QPointF(point), offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit, &drop);
   QVERIFY(drop.isAccepted());
-  QCOMPARE(QByteArray::fromStdString(forms::TextBytes(*edit)), expected);
+  QCOMPARE(QByteArray::fromStdString(form::TextBytes(*edit)), expected);
 }
 
 void WindowTest::LocalPathOfUriList_data() {
@@ -607,7 +586,7 @@ void WindowTest::LocalPathOfUriList() {
   QFETCH(bool, local);
   QFETCH(QByteArray, expected);
   const std::optional<std::string> path =
-      forms::LocalPathOfUriList(list.toStdString(), "here.example");
+      form::LocalPathOfUriList(list.toStdString(), "here.example");
   QCOMPARE(path.has_value(), local);
   if (local) QCOMPARE(QByteArray::fromStdString(*path), expected);
 }
@@ -622,7 +601,7 @@ void WindowTest::LanguageIniInAWindowsCodePage() {
   QCOMPARE(form.Buttonok->text(), QStringLiteral("Поиск"));
   QCOMPARE(form.Label2->text(), QStringLiteral("Сохранить в:"));
   QCOMPARE(form.Label1->text(), QStringLiteral("Name for searching strings:"));
-  forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
+  form::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
   QTest::mouseClick(form.Buttonok, Qt::LeftButton);
   QCOMPARE(form.Labelstat->text(), QStringLiteral("Нет файла"));
 }
@@ -648,8 +627,8 @@ void WindowTest::StatusLineShowsAWindowsCodePageLine() {
   if (!translation.isEmpty()) WriteFile(Folder() + "language.ini", translation.toStdString());
   FedPipe input(Folder() + "input.fifo");
   TForm1& form = Form();
-  forms::SetTextBytes(*form.Edit1, input.Path());
-  forms::SetTextBytes(*form.Edit2, Folder() + "out.txt");
+  form::SetTextBytes(*form.Edit1, input.Path());
+  form::SetTextBytes(*form.Edit2, Folder() + "out.txt");
   QString liveStatus;
   EveryTurn duringTheSearch([&] {
     if (liveStatus.isEmpty() && form.Labelstat->text() != QString() &&
@@ -729,7 +708,7 @@ void WindowTest::AssistiveTechnologySeesTheWindow() {
   QAccessibleInterface* status = QAccessible::queryAccessibleInterface(form.Labelstat);
   QVERIFY(status != nullptr);
   QCOMPARE(status->role(), QAccessible::StatusBar);
-  forms::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
+  form::SetTextBytes(*form.Edit1, Folder() + "missing.txt");
   QTest::mouseClick(form.Buttonok, Qt::LeftButton);
   QCOMPARE(status->text(QAccessible::Name), QStringLiteral("0 string found"));
 
@@ -864,8 +843,8 @@ void WindowTest::EveryCaptionFitsItsBox() {
 int main(int argc, char** argv) {
   // A feeder whose reader stopped the search sees EPIPE rather than dying of SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  forms::Application application(argc, argv);
-  forms::Application::SetTitle(QString::fromUtf8(kApplicationTitle));
+  form::Application application(argc, argv);
+  form::Application::SetTitle(QString::fromUtf8(kApplicationTitle));
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -16,7 +16,7 @@
 
 #include "form/key_filter.h"
 
-namespace forms {
+namespace form {
 namespace {
 
 std::wstring TextOf(HWND field) {
@@ -89,4 +89,4 @@ TEST_F(PathFieldTest, ADropGivesTheFirstFilesPathInUtf8) {
 }
 
 }  // namespace
-}  // namespace forms
+}  // namespace form

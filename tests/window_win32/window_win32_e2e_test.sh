@@ -2,14 +2,17 @@
 # The Windows program as a user meets it: started under wine on an X server of its own with a
 # window manager, driven with xdotool, and read back with the window probe. Checks the window's
 # controls and start values, the key filter of the path fields, a search with a template (the
-# result's bytes), and the error box of a failing search (its title and text).
-#   window_win32_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX
+# result's bytes), the error box of a failing search (its title and text), and runs the window's
+# in-process tests that need a display (DISPLAY_TESTS_EXE), which a top-level window under wine
+# cannot be made without.
+#   window_win32_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX [DISPLAY_TESTS_EXE]
 # Exits 77 (skipped) when a tool it needs is missing.
 # shellcheck disable=SC2016 # wait_for evaluates its condition, given in single quotes, each time
 set -euo pipefail
 exe=$1
 probe=$2
 prefix=$3
+display_tests=${4:-}
 
 # shellcheck source=e2e_support.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_support.sh"
@@ -160,4 +163,13 @@ printf '[language]\r\nVobtok=F\xfcr\r\nVolb2=Stra\xdfe:\r\n' >"$work/language-wi
 language_row windows-1251 'Поиск' 'Сохранить в:'
 language_row utf-8 'Поиск' 'Сохранить в:'
 language_row windows-1252 'Für' 'Straße:'
+
+if [ -n "$display_tests" ]; then
+  echo "the window's in-process tests on this display"
+  wine "$display_tests" 2>&1 | tr -d '\r' >"$work/display-tests.txt" || true
+  if ! grep -q '^\[  PASSED  \] [0-9]* tests\?\.$' "$work/display-tests.txt" ||
+    grep -q FAILED "$work/display-tests.txt"; then
+    fail "the in-process tests: $(cat "$work/display-tests.txt")"
+  fi
+fi
 echo "window e2e: all checks passed"

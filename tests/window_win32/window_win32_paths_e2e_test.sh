@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows program's paths: a search whose input and result are named with characters of no
-# single code page (Cyrillic, the euro sign, Japanese), and one in a folder whose path is longer
-# than the 259 characters of the plain form, each typed into the window and written right.
+# The Windows program's paths: one given on its command line, as "Open with" gives it, lands in
+# the input field; a search whose input and result are named with characters of no single code
+# page (Cyrillic, the euro sign, Japanese), and one in a folder whose path is longer than the 259
+# characters of the plain form, each typed into the window and written right.
 #   window_win32_paths_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX
 # Exits 77 (skipped) when a tool it needs is missing, or when the program still opens its files
 # through the ANSI calls, which cannot name them.
@@ -21,13 +22,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_support.sh"
 program="$work/program"
 mkdir -p "$program"
 cp "$exe" "$program/votamberlit.exe"
-setsid wine "$program/votamberlit.exe" >"$work/program.log" 2>&1 </dev/null &
+# Z: is the root of this machine's file system under wine.
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+echo "a path on the command line"
+opened=$(windows_path "$work/открыть-€-日本.txt")
+# wine reads a program's arguments in this locale's characters.
+LC_ALL=C.UTF-8 setsid wine "$program/votamberlit.exe" "$opened" >"$work/program.log" 2>&1 \
+  </dev/null &
 pids+=($!)
 wait_for '[ -n "$(field 105)" ]'
 window=$(xdotool search --name '^VoKolvane/VoTamberlit 1\.167B$' | head -n 1)
-
-# Z: is the root of this machine's file system under wine.
-windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+[ "$(field 105)" = "$opened" ] || fail "the input field reads $(field 105), not $opened"
+[ "$(field 106)" = "$(windows_path "$program")\\result.txt" ] ||
+  fail "the result field reads $(field 106)"
 
 search_row() {
   local name=$1 input=$2 result=$3
