@@ -128,7 +128,10 @@ class Run {
     extraction::CutJob job(JobInputs(options_.inputs));
     try {
       try {
-        job.OpenResult(platform::ResultPathFromArgument(path), options_.resultMode);
+        const std::string resultPath = platform::ResultPathFromArgument(path);
+        job.RecoverResult(resultPath);
+        job.OpenResult(resultPath, options_.resultMode);
+        TellKept(job.KeptFormerIn());
       } catch (...) {
         failedAt_ = job.At() ? Name(options_.inputs[*job.At()]) : path;
         throw;
@@ -147,6 +150,16 @@ class Run {
     }
     meter_.Finish();
     return kSucceeded;
+  }
+
+  // The former content of a result that an interrupted run had rewritten in place, kept beside it
+  // because the result was written since: the user decides what becomes of it.
+  void TellKept(const std::vector<std::string>& keptIn) const {
+    for (const std::string& kept : keptIn) {
+      WriteError("votamberlit-cut: " + ShownName(*options_.outputPath) +
+                 ": written since an interrupted run; that run's former content is kept in " +
+                 ShownName(kept) + "\n");
+    }
   }
 
   // Reports a failure at the path the run was at.

@@ -31,6 +31,12 @@ CutJob::CutJob(std::vector<JobInput> inputs)
 
 CutJob::~CutJob() = default;
 
+void CutJob::RecoverResult(const std::string& path) {
+  for (std::string& kept : platform::ResultFile::RecoverKilledRun(path)) {
+    keptFormerIn_.push_back(std::move(kept));
+  }
+}
+
 void CutJob::OpenInput(std::size_t index) {
   at_ = index;
   if (!opened_[index]) opened_[index] = std::make_unique<InputSource>(inputs_[index]);
@@ -54,6 +60,7 @@ void CutJob::OpenResult(const std::string& path, ports::ResultMode mode) {
   }
   at_.reset();
   result_ = std::make_unique<Result>(path, mode);
+  for (const std::string& kept : result_->file().KeptFormerIn()) keptFormerIn_.push_back(kept);
 }
 
 CutSink& CutJob::ResultSink() { return *result_; }

@@ -37,6 +37,13 @@ class CutJob {
   // The input being opened or cut, or nothing while the result is: where a failure happened.
   std::optional<std::size_t> At() const { return at_; }
 
+  // Undoes what a run killed on the result at `path` left, before any input is opened or
+  // measured, so that an input that is the result is read as the killed run found it.
+  void RecoverResult(const std::string& path);
+  // Where the former bytes of a killed rewrite in place were kept beside the result, because the
+  // result had been written since: for the caller to tell the user.
+  const std::vector<std::string>& KeptFormerIn() const { return keptFormerIn_; }
+
   // Opens input `index` unless it is open.
   void OpenInput(std::size_t index);
   // Opens first every input that `path` names (of standard inputs, only the first given), then
@@ -61,6 +68,7 @@ class CutJob {
   std::vector<bool> isResult_;
   std::unique_ptr<Result> result_;
   std::optional<std::size_t> at_;
+  std::vector<std::string> keptFormerIn_;
 };
 
 }  // namespace extraction

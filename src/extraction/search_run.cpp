@@ -33,6 +33,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages,
     return;
   }
   CutJob job({{JobInput::Kind::kFile, settings.inputPath}});
+  job.RecoverResult(settings.resultPath);
   job.OpenInput(0);
   statusLine.SetText(messages.finished);
   job.OpenResult(settings.resultPath,
@@ -71,7 +72,13 @@ void Run(const SearchSettings& settings, const StatusMessages& messages,
   job.Commit();
 
   if (settings.showResult) shell.Open(settings.resultPath);
-  statusLine.SetText(messages.finished);
+  // The former content of a result an interrupted run had rewritten in place, kept beside it
+  // because the result was written since, is named where the user looks last.
+  std::string finished = messages.finished;
+  for (const std::string& kept : job.KeptFormerIn()) {
+    finished += " (former content kept in " + kept + ")";
+  }
+  statusLine.SetText(finished);
 }
 
 }  // namespace

@@ -3,80 +3,31 @@
 #include "platform/result_file.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "platform/copy_range.h"
+#include "platform/former_bytes.h"
+#include "platform/journal.h"
 #include "platform/result_file_ops.h"
+#include "platform/space_reservation.h"
 
 namespace platform {
 
 namespace {
 
-// Former bytes up to this size are kept in memory where no rollback file can be made.
-constexpr unsigned long long kFormerBytesInMemory = 1ull << 20;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 // Putting bytes back runs while an error is on its way; its buffer is allocated beforehand.
 constexpr std::size_t kRestoreChunk = std::size_t{64} << 10;
-// Disk space is set aside ahead of the writer by as much as it has written, at least the first and
-// at most the second: a small result takes little, a large one few calls.
-constexpr unsigned long long kReserveLeast = 1ull << 20;
-constexpr unsigned long long kReserveMost = 64ull << 20;
 // How many times a target replaced between its open and its lock is opened again.
 constexpr int kOpenAttempts = 8;
+// How many staging names are tried where another file has the first: one somebody else left
+// beside the result stops no run.
+constexpr int kStagingNames = 4;
 
 constexpr const char* kStagingSuffix = ".votamberlit-new";
 constexpr const char* kRollbackSuffix = ".votamberlit-rollback";
-
-// The rollback file: a header, then (for a rewrite in place) the former bytes. The header is
-// written last and flushed after the bytes, so that a header that reads as complete vouches for
-// them; a run killed before that left its result untouched, and its rollback file is only removed.
-constexpr std::array<char, 8> kRollbackMagic = {'V', 'o', 'T', 'r', 'b', 'k', '0', '1'};
-enum class RollbackKind : unsigned long long { kAppend = 1, kInPlace = 2 };
-struct RollbackHeader {
-  RollbackKind kind{};
-  FileIdentity identity;
-  unsigned long long formerLength = 0;
-};
-constexpr std::size_t kRollbackHeaderSize = 8 + 4 * 8;
-
-void PutNumber(char* at, unsigned long long value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-unsigned long long GetNumber(const char* at) {
-  unsigned long long value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(at[i]);
-  return value;
-}
-
-std::array<char, kRollbackHeaderSize> EncodeHeader(const RollbackHeader& header) {
-  std::array<char, kRollbackHeaderSize> bytes{};
-  std::copy(kRollbackMagic.begin(), kRollbackMagic.end(), bytes.begin());
-  PutNumber(bytes.data() + 8, static_cast<unsigned long long>(header.kind));
-  PutNumber(bytes.data() + 16, header.identity.device);
-  PutNumber(bytes.data() + 24, header.identity.inode);
-  PutNumber(bytes.data() + 32, header.formerLength);
-  return bytes;
-}
-
-std::optional<RollbackHeader> DecodeHeader(const char* bytes, std::size_t size) {
-  if (size != kRollbackHeaderSize ||
-      !std::equal(kRollbackMagic.begin(), kRollbackMagic.end(), bytes)) {
-    return std::nullopt;
-  }
-  RollbackHeader header;
-  const unsigned long long kind = GetNumber(bytes + 8);
-  if (kind != static_cast<unsigned long long>(RollbackKind::kAppend) &&
-      kind != static_cast<unsigned long long>(RollbackKind::kInPlace)) {
-    return std::nullopt;
-  }
-  header.kind = static_cast<RollbackKind>(kind);
-  header.identity = {GetNumber(bytes + 16), GetNumber(bytes + 24)};
-  header.formerLength = GetNumber(bytes + 32);
-  return header;
-}
 
 }  // namespace
 
@@ -102,6 +53,30 @@ class ResultFile::Target {
     }
   }
 
+  // Only undoes what a killed run left on the result; a result this run cannot open or lock now
+  // is left to the run's own open to report.
+  struct RecoveryOnly {};
+  Target(const std::string& path, std::unique_ptr<ResultFileOps> ops, RecoveryOnly)
+      : ops_(std::move(ops)), path_(path), mode_(ports::ResultMode::kAppend) {
+    committed_ = true;
+    try {
+      // A pipe or device is not opened here: its reader would take the close for an end.
+      if (!ops_->LeadsToRegularFile(path_)) return;
+      if (!OpenAndLock()) return;
+      UndoKilledRun();
+      // Given up by itself: the run that follows takes it on a handle of its own.
+      if (target_.file != kNoFile) ops_->Unlock(target_.file);
+    } catch (const ports::IoError&) {
+      UnlockAndCloseAll();
+      if (playingBack_) throw;
+      return;
+    } catch (...) {
+      UnlockAndCloseAll();
+      throw;
+    }
+    CloseAll();
+  }
+
   ~Target() {
     if (!committed_) Restore();
     CloseAll();
@@ -124,15 +99,7 @@ class ResultFile::Target {
     };
     guarded([&] {
       if (kind_ == Kind::kAppended && !appendStartKnown_) StartAppend();
-      const unsigned long long before = rest.size();
-      try {
-        ops_->Write(out_, rest, timeoutMs);
-      } catch (...) {
-        written_ += before - rest.size();
-        throw;
-      }
-      written_ += before - rest.size();
-      ReserveAhead();
+      WriteTracked(rest, timeoutMs, true);
       // A new result is neither paced nor flushed: a kill cannot tear it, as it has no name
       // until the commit, and nothing was there before it that a power cut could take.
       if (kind_ != Kind::kUnkept && kind_ != Kind::kCreated) {
@@ -153,7 +120,10 @@ class ResultFile::Target {
             out_ = kNoFile;
             ops_->Close(std::exchange(created_.file, kNoFile));
           }
-          ops_->Publish(created_, target_.folder, StagingName(), target_.name);
+          // A file made under the name meanwhile is another run's: this one is the second.
+          if (!ops_->Publish(created_, target_.folder, stagedName_, target_.name)) {
+            throw BusyResultError();
+          }
           // The new file has its name now and is no longer the run's to remove.
           created_.named = false;
           pointOfNoReturn_ = true;
@@ -163,21 +133,14 @@ class ResultFile::Target {
           CommitStaged();
           break;
         case Kind::kInPlace:
-          ops_->Truncate(out_, written_);
-          // Bytes beyond the new end are gone now, and must all be put back if flushing fails.
-          cutShort_ = true;
-          ops_->Flush(out_);
-          DropRollbackFile();
+          CommitInPlace();
           break;
         case Kind::kAppended:
           // An append to a file that another run has meanwhile replaced would be lost with it.
-          if (appendStartKnown_ &&
-              ops_->IdentityOf(target_.folder, target_.name) != target_.identity) {
-            throw BusyResultError();
-          }
+          if (appendStartKnown_ && !NameLeadsToTarget()) throw BusyResultError();
           ReleaseReserved();
           ops_->Flush(out_);
-          DropRollbackFile();
+          DropJournal();
           break;
         case Kind::kUnkept:
           break;
@@ -197,17 +160,21 @@ class ResultFile::Target {
   std::size_t ReadFormer(unsigned long long offset, char* buffer, std::size_t size) const {
     if (offset >= formerLength_) return 0;
     size = static_cast<std::size_t>(std::min<unsigned long long>(size, formerLength_ - offset));
-    if (rollback_ != kNoFile && rollbackHoldsBytes_) {
-      return ops_->ReadAt(rollback_, kRollbackHeaderSize + offset, buffer, size);
-    }
-    if (formerCopy_ != kNoFile) return ops_->ReadAt(formerCopy_, offset, buffer, size);
-    std::copy_n(formerBytes_.data() + offset, size, buffer);
-    return size;
+    if (journal_ && journalHoldsBytes_) return journal_->ReadFormer(offset, buffer, size);
+    return formerBytes_.Read(offset, buffer, size);
   }
 
+  const std::vector<std::string>& KeptFormerIn() const { return keptFormerIn_; }
+
  private:
-  std::string StagingName() const { return "." + target_.name + kStagingSuffix; }
+  std::string StagingName(int attempt) const {
+    return "." + target_.name + kStagingSuffix + (attempt == 0 ? "" : std::to_string(attempt));
+  }
   std::string RollbackName() const { return "." + target_.name + kRollbackSuffix; }
+
+  bool NameLeadsToTarget() {
+    return ops_->IdentityOf(target_.folder, target_.name) == target_.identity;
+  }
 
   // Runs `step`; when it fails, restores the former state before the error goes on, so that the
   // error leaves every file as it was.
@@ -223,36 +190,44 @@ class ResultFile::Target {
     }
   }
 
-  void Open() {
+  // Opens the target and takes its lock; false where another run holds it.
+  bool OpenAndLock() {
     for (int attempt = 1;; ++attempt) {
       target_ = ops_->OpenTarget(path_, mode_);
       out_ = target_.file;
-      if (target_.shape != OpenedTarget::Shape::kRegular) break;
-      if (!ops_->TryLock(target_.file)) throw BusyResultError();
+      if (target_.shape != OpenedTarget::Shape::kRegular) return true;
+      if (!ops_->TryLock(target_.file)) return false;
       // Locked, but perhaps only after another run renamed a new file over it: the lock counts
       // only on the file the name leads to.
-      if (ops_->IdentityOf(target_.folder, target_.name) == target_.identity) break;
+      if (NameLeadsToTarget()) return true;
       ops_->CloseQuietly(std::exchange(target_.file, kNoFile));
       out_ = kNoFile;
-      if (attempt == kOpenAttempts) throw BusyResultError();
+      if (attempt == kOpenAttempts) return false;
     }
+  }
+
+  void Open() {
+    if (!OpenAndLock()) throw BusyResultError();
     if (target_.shape == OpenedTarget::Shape::kOther) {
       kind_ = Kind::kUnkept;
       return;
     }
     UndoKilledRun();
     if (target_.shape == OpenedTarget::Shape::kMissing) {
-      created_ = ops_->CreateBeside(target_.folder, StagingName(), nullptr);
+      created_ = CreateStaged(nullptr);
+      if (created_.file == kNoFile) throw ports::IoError(ports::kFileAccessDenied);
       kind_ = Kind::kCreated;
       out_ = created_.file;
       ops_->TryLock(created_.file);
       return;
     }
+    // Bytes this run could not take back again are never written.
+    if (target_.appendOnly) throw ports::IoError(ports::kFileAccessDenied);
     if (mode_ == ports::ResultMode::kAppend) {
       kind_ = Kind::kAppended;
       return;
     }
-    NewFile staged = ops_->CreateBeside(target_.folder, StagingName(), &target_);
+    NewFile staged = CreateStaged(&target_);
     if (staged.file != kNoFile) {
       staged_ = staged;
       kind_ = Kind::kStaged;
@@ -263,167 +238,112 @@ class ResultFile::Target {
     KeepFormerBytes();
   }
 
+  // A new file beside the target under the first staging name nobody else has.
+  NewFile CreateStaged(const OpenedTarget* like) {
+    for (int attempt = 0; attempt < kStagingNames; ++attempt) {
+      NewFile made = ops_->CreateBeside(target_.folder, StagingName(attempt), like);
+      if (made.nameTaken) continue;
+      stagedName_ = StagingName(attempt);
+      return made;
+    }
+    return {};
+  }
+
+  // Writes the front of `bytes` to where the run's bytes go, noting in the journal, where there
+  // is one, what the write may do to the target before it and what it did after it.
+  // Space is set aside (`reserve`) before the journal notes the target's state: that changes its
+  // modification time too.
+  void WriteTracked(std::string_view& bytes, int timeoutMs, bool reserve) {
+    const std::size_t before = bytes.size();
+    const std::string_view whole = bytes;
+    if (journal_) {
+      const unsigned long long size = journal_->LastState().size;
+      const unsigned long long end = kind_ == Kind::kAppended ? size + before : written_ + before;
+      journal_->NoteChanging(size, std::max(size, end));
+    }
+    try {
+      ops_->Write(out_, bytes, timeoutMs);
+    } catch (...) {
+      written_ += before - bytes.size();
+      throw;
+    }
+    written_ += before - bytes.size();
+    if (journal_ && kind_ == Kind::kAppended) {
+      journal_->NoteOwnBytes(whole.substr(0, before - bytes.size()));
+    }
+    if (reserve) ReserveAhead();
+    if (journal_) journal_->NoteChanged(written_, ops_->StateOf(out_));
+  }
+
   // Keeps disk space set aside ahead of the writer, so that the file system finds it in large
   // pieces rather than page by page as the file grows. Only after a write: a run killed before
   // its first byte leaves an appended file with nothing beyond its end, and one killed later has
   // its file cut back to its former length by the next run, which frees what lies beyond. A file
-  // written in place is left to grow as it does: its rollback cuts it only when it grew. A
-  // reservation refused, for a full disk too, is not tried again; the writes decide.
+  // written in place is left to grow as it does: its rollback cuts it only when it grew.
   void ReserveAhead() {
-    if (kind_ == Kind::kUnkept || kind_ == Kind::kInPlace || !reserving_ || written_ == 0) return;
-    const unsigned long long ahead = std::clamp(written_, kReserveLeast, kReserveMost);
-    if (reservedTo_ >= written_ + ahead / 2) return;
-    const unsigned long long from = std::max(reservedTo_, written_);
-    const unsigned long long base = kind_ == Kind::kAppended ? formerLength_ : 0;
-    // Set even when refused: a refusal may have set part of it aside.
-    reservedTo_ = written_ + ahead;
-    reserving_ = ops_->Reserve(out_, base + from, reservedTo_ - from);
+    if (kind_ == Kind::kUnkept || kind_ == Kind::kInPlace) return;
+    reservation_.Ahead(*ops_, out_, kind_ == Kind::kAppended ? formerLength_ : 0, written_);
   }
 
   // At the commit: what was set aside beyond the written end would otherwise stay taken.
   void ReleaseReserved() {
-    if (reservedTo_ <= written_) return;
-    ops_->Release(out_, (kind_ == Kind::kAppended ? formerLength_ : 0) + written_);
-    reservedTo_ = 0;
+    if (!reservation_.Beyond(written_)) return;
+    if (journal_) {
+      const unsigned long long size = journal_->LastState().size;
+      journal_->NoteChanging(size, size);
+    }
+    reservation_.Release(*ops_, out_, kind_ == Kind::kAppended ? formerLength_ : 0, written_);
   }
 
-  // What a killed run on this result left: a staging file no run holds any more is removed, and a
-  // rollback file of the file the result still is is played back.
+  // What a killed run on this result left: a staging file of this user's that no run holds any
+  // more is removed, and a journal of this very file is played back. Files of anybody else are
+  // left alone, and stop nothing.
   void UndoKilledRun() {
-    if (FileHandle stray = ops_->OpenExisting(target_.folder, StagingName()); stray != kNoFile) {
-      const bool abandoned = ops_->TryLock(stray);
-      ops_->CloseQuietly(stray);
+    for (int attempt = 0; attempt < kStagingNames; ++attempt) {
+      const std::optional<FoundFile> found = ops_->OpenFound(target_.folder, StagingName(attempt));
+      if (!found) continue;
+      if (!MadeByThisRunsUser(*found)) {
+        ops_->CloseQuietly(found->file);
+        continue;
+      }
+      const bool abandoned = ops_->TryLock(found->file);
+      ops_->CloseQuietly(found->file);
       // A new result another run is making: the lock on the target cannot show it.
       if (!abandoned) throw BusyResultError();
-      ops_->Remove(target_.folder, StagingName());
+      ops_->Remove(target_.folder, StagingName(attempt));
       ops_->SyncFolder(target_.folder);
     }
     if (target_.shape != OpenedTarget::Shape::kRegular) return;
-    // Under any name in the folder: a run on another name of the same file may have been killed.
-    for (const std::string& name : ops_->NamesEndingIn(target_.folder, kRollbackSuffix)) {
-      FileHandle rollback = kNoFile;
-      try {
-        rollback = ops_->OpenExisting(target_.folder, name);
-      } catch (const ports::IoError&) {
-        // Another user's, say, which this run may not judge; unless under this file's own name.
-        if (name == RollbackName()) throw;
-      }
-      if (rollback == kNoFile) continue;
-      Found found = Found::kHeld;
-      try {
-        // Locked: a run on another file is still going on.
-        if (ops_->TryLock(rollback)) found = PlayBack(rollback);
-      } catch (...) {
-        ops_->CloseQuietly(rollback);
-        throw;
-      }
-      ops_->CloseQuietly(rollback);
-      // Another file's is left for that file's next run, unless it is under this file's name:
-      // then it is left from a file the name led to before.
-      if (found == Found::kPlayedBack || found == Found::kIncomplete ||
-          (found == Found::kAnotherFiles && name == RollbackName())) {
-        ops_->Remove(target_.folder, name);
-        ops_->SyncFolder(target_.folder);
-      }
-    }
-  }
-
-  enum class Found {
-    kHeld,          // by a run still going on
-    kIncomplete,    // its run was killed before it changed its file
-    kAnotherFiles,  // complete, of another file
-    kPlayedBack,    // this file's, and played back
-  };
-
-  Found PlayBack(FileHandle rollback) {
-    std::array<char, kRollbackHeaderSize> bytes{};
-    const std::size_t got = ops_->ReadAt(rollback, 0, bytes.data(), bytes.size());
-    std::optional<RollbackHeader> header = DecodeHeader(bytes.data(), got);
-    if (!header) return Found::kIncomplete;
-    if (header->identity != target_.identity) return Found::kAnotherFiles;
-    if (header->kind == RollbackKind::kAppend) {
-      if (ops_->EndOffset(target_.file) > header->formerLength) {
-        ops_->Truncate(target_.file, header->formerLength);
-      }
-    } else {
-      std::string chunk(kCopyChunk, '\0');
-      for (unsigned long long at = 0; at < header->formerLength;) {
-        const std::size_t size = static_cast<std::size_t>(
-            std::min<unsigned long long>(chunk.size(), header->formerLength - at));
-        const std::size_t read =
-            ops_->ReadAt(rollback, kRollbackHeaderSize + at, chunk.data(), size);
-        // A rollback file cut short cannot restore the result; it is kept for a later look.
-        if (read != size) throw ports::IoError(ports::kReadBeyondEndOfFile);
-        ops_->WriteAt(target_.file, at, std::string_view(chunk.data(), read));
-        at += read;
-      }
-      ops_->Truncate(target_.file, header->formerLength);
-    }
-    ops_->Flush(target_.file);
-    return Found::kPlayedBack;
+    playingBack_ = true;
+    JournalRecovery recovery = RecoverFromJournals(*ops_, target_, RollbackName(), kRollbackSuffix);
+    playingBack_ = false;
+    for (std::string& kept : recovery.keptFormerIn) keptFormerIn_.push_back(std::move(kept));
   }
 
   // Written before the first byte of the append, which is where the file is cut back to: someone
   // may have shortened the file since the open, and cutting back must not lengthen it again.
   void StartAppend() {
     formerLength_ = ops_->EndOffset(out_);
-    MakeRollbackFile(RollbackKind::kAppend, kNoFile);
+    journal_ =
+        JournalWriter::Make(*ops_, target_.folder, RollbackName(), target_, JournalKind::kAppend,
+                            formerLength_, kNoFile, ops_->StateOf(out_));
     appendStartKnown_ = true;
-  }
-
-  // Writes the rollback file, with the former bytes read from `former` for a rewrite in place,
-  // and makes it durable. False where the folder takes no new file.
-  bool MakeRollbackFile(RollbackKind kind, FileHandle former) {
-    rollback_ = ops_->CreateNamed(target_.folder, RollbackName());
-    if (rollback_ == kNoFile) return false;
-    try {
-      // So that the next run on another name of the file can tell it from a killed run's.
-      ops_->TryLock(rollback_);
-      if (kind == RollbackKind::kInPlace) {
-        formerLength_ = CopyBytes(former, rollback_, kRollbackHeaderSize);
-        ops_->Flush(rollback_);
-        rollbackHoldsBytes_ = true;
-      }
-      const std::array<char, kRollbackHeaderSize> header =
-          EncodeHeader({kind, target_.identity, formerLength_});
-      ops_->WriteAt(rollback_, 0, std::string_view(header.data(), header.size()));
-      ops_->Flush(rollback_);
-      ops_->SyncFolder(target_.folder);
-    } catch (...) {
-      DropRollbackFileQuietly();
-      throw;
-    }
-    return true;
-  }
-
-  // Copies all of `from` to `to` from `offset` on; returns how many bytes.
-  unsigned long long CopyBytes(FileHandle from, FileHandle to, unsigned long long offset) {
-    std::string chunk(kCopyChunk, '\0');
-    unsigned long long copied = 0;
-    for (;;) {
-      const std::size_t got = ops_->ReadAt(from, copied, chunk.data(), chunk.size());
-      if (got == 0) break;
-      ops_->WriteAt(to, offset + copied, std::string_view(chunk.data(), got));
-      copied += got;
-    }
-    return copied;
   }
 
   // Keeps the bytes the target holds, for writing them back.
   void KeepFormerBytes() {
     restoreChunk_.resize(kRestoreChunk);
     FileHandle reader = ops_->OpenFormer(path_, target_);
+    // The name was given to another file since the open.
+    if (reader == kNoFile) throw BusyResultError();
     try {
-      if (!MakeRollbackFile(RollbackKind::kInPlace, reader)) {
-        const unsigned long long length = ops_->EndOffset(reader);
-        if (length <= kFormerBytesInMemory) {
-          formerBytes_.resize(static_cast<std::size_t>(length));
-          formerBytes_.resize(ops_->ReadAt(reader, 0, formerBytes_.data(), formerBytes_.size()));
-          formerLength_ = formerBytes_.size();
-        } else {
-          formerCopy_ = ops_->OpenScratch();
-          formerLength_ = CopyBytes(reader, formerCopy_, 0);
-        }
+      journal_ = JournalWriter::Make(*ops_, target_.folder, RollbackName(), target_,
+                                     JournalKind::kInPlace, 0, reader, ops_->StateOf(target_.file));
+      if (journal_) {
+        formerLength_ = journal_->FormerLength();
+        journalHoldsBytes_ = true;
+      } else {
+        formerLength_ = formerBytes_.Keep(reader);
       }
     } catch (...) {
       ops_->CloseQuietly(reader);
@@ -433,15 +353,32 @@ class ResultFile::Target {
     kind_ = Kind::kInPlace;
   }
 
+  // The name must still lead to the target, else the bytes would go to a file nobody finds under
+  // it; the target is then put back as it was.
+  void CommitInPlace() {
+    if (!NameLeadsToTarget()) throw BusyResultError();
+    if (journal_) {
+      const unsigned long long size = journal_->LastState().size;
+      journal_->NoteChanging(std::min(size, written_), std::max(size, written_));
+    }
+    ops_->Truncate(out_, written_);
+    // Bytes beyond the new end are gone now, and must all be put back if flushing fails.
+    cutShort_ = true;
+    ops_->Flush(out_);
+    DropJournal();
+  }
+
   void CommitStaged() {
     ReleaseReserved();
     ops_->Flush(out_);
     // The name must still lead to the file whose access the new file copied.
-    if (ops_->IdentityOf(target_.folder, target_.name) != target_.identity) {
-      throw BusyResultError();
+    if (!NameLeadsToTarget()) throw BusyResultError();
+    ReplaceOutcome outcome = ReplaceOutcome::kNameTaken;
+    for (int attempt = 0; attempt < kStagingNames && outcome == ReplaceOutcome::kNameTaken;
+         ++attempt) {
+      if (!staged_.named) stagedName_ = StagingName(attempt);
+      outcome = ops_->Replace(staged_, target_.file, target_.folder, stagedName_, target_.name);
     }
-    const ReplaceOutcome outcome =
-        ops_->Replace(staged_, target_.file, target_.folder, StagingName(), target_.name);
     if (outcome == ReplaceOutcome::kReplaced) {
       staged_.named = false;
       pointOfNoReturn_ = true;
@@ -449,7 +386,8 @@ class ResultFile::Target {
       out_ = staged_.file;
       return;
     }
-    // Refused (a mounted file, another device): the staged bytes go over the target in place.
+    // Refused (a mounted file, another device), or every staging name somebody else's: the staged
+    // bytes go over the target in place.
     FileHandle staged = staged_.file;
     KeepFormerBytes();
     out_ = target_.file;
@@ -459,50 +397,50 @@ class ResultFile::Target {
       const std::size_t got = ops_->ReadAt(staged, at, chunk.data(), chunk.size());
       if (got == 0) throw ports::IoError(ports::kReadBeyondEndOfFile);
       std::string_view rest(chunk.data(), got);
-      try {
-        ops_->Write(out_, rest, -1);
-      } catch (...) {
-        written_ += got - rest.size();
-        throw;
-      }
-      written_ += got;
+      WriteTracked(rest, -1, false);
       at += got;
     }
     DropStagedFile();
-    ops_->Truncate(out_, written_);
-    cutShort_ = true;
-    ops_->Flush(out_);
-    DropRollbackFile();
+    CommitInPlace();
   }
 
-  // At a commit: once the rollback file is gone, the new content is the result's for good.
-  void DropRollbackFile() {
-    if (rollback_ == kNoFile) {
+  // At a commit: once the journal is gone, the new content is the result's for good.
+  void DropJournal() {
+    if (!journal_) {
       pointOfNoReturn_ = true;
       return;
     }
     // Removed while still open, so that a failure to remove can still put the bytes back from it.
-    ops_->Remove(target_.folder, RollbackName());
-    ops_->CloseQuietly(std::exchange(rollback_, kNoFile));
+    journal_->RemoveName();
+    journal_.reset();
     pointOfNoReturn_ = true;
     SyncFolderQuietly();
   }
 
-  void DropRollbackFileQuietly() noexcept {
-    if (rollback_ == kNoFile) return;
-    ops_->CloseQuietly(std::exchange(rollback_, kNoFile));
-    rollbackHoldsBytes_ = false;
+  void DropJournalQuietly() noexcept {
+    if (!journal_) return;
+    journal_->Close();
+    journalHoldsBytes_ = false;
     try {
-      ops_->Remove(target_.folder, RollbackName());
+      journal_->RemoveName();
       ops_->SyncFolder(target_.folder);
     } catch (...) {
     }
+    journal_.reset();
+  }
+
+  // Left for the next run, which plays it back.
+  void LeaveJournal() noexcept {
+    if (!journal_) return;
+    journal_->Close();
+    journalHoldsBytes_ = false;
+    journal_.reset();
   }
 
   void DropStagedFile() {
     FileHandle staged = std::exchange(staged_.file, kNoFile);
     ops_->CloseQuietly(staged);
-    if (std::exchange(staged_.named, false)) RemoveQuietly(StagingName());
+    if (std::exchange(staged_.named, false)) RemoveQuietly(stagedName_);
   }
 
   // Once the change is made, a folder that fails to flush its names cannot be undone any more; the
@@ -528,7 +466,7 @@ class ResultFile::Target {
       case Kind::kCreated:
         ops_->CloseQuietly(std::exchange(created_.file, kNoFile));
         out_ = kNoFile;
-        if (std::exchange(created_.named, false)) RemoveQuietly(StagingName());
+        if (std::exchange(created_.named, false)) RemoveQuietly(stagedName_);
         break;
       case Kind::kAppended:
         if (appendStartKnown_) CutAppendBack();
@@ -550,15 +488,16 @@ class ResultFile::Target {
   // Only while the file ends where this run left it: bytes after them are someone else's.
   void CutAppendBack() noexcept {
     try {
-      if (ops_->EndOffset(target_.file) == formerLength_ + written_) {
+      const unsigned long long end = ops_->EndOffset(target_.file);
+      if (end == formerLength_ + written_) {
+        if (journal_) journal_->NoteChanging(formerLength_, end);
         ops_->Truncate(target_.file, formerLength_);
       }
     } catch (...) {
-      // Left for the next run, which plays the rollback file back.
-      ops_->CloseQuietly(std::exchange(rollback_, kNoFile));
+      LeaveJournal();
       return;
     }
-    DropRollbackFileQuietly();
+    DropJournalQuietly();
   }
 
   // Only what was overwritten goes back: a size limit may forbid writing the rest, which is
@@ -566,6 +505,10 @@ class ResultFile::Target {
   void PutFormerBytesBack() noexcept {
     const unsigned long long end = cutShort_ ? formerLength_ : std::min(written_, formerLength_);
     try {
+      if (journal_) {
+        const unsigned long long size = ops_->EndOffset(target_.file);
+        journal_->NoteChanging(std::min(size, formerLength_), std::max(size, formerLength_));
+      }
       for (unsigned long long at = 0; at < end;) {
         const std::size_t size =
             static_cast<std::size_t>(std::min<unsigned long long>(restoreChunk_.size(), end - at));
@@ -576,20 +519,26 @@ class ResultFile::Target {
       }
       if (written_ > formerLength_ || cutShort_) ops_->Truncate(target_.file, formerLength_);
     } catch (...) {
-      // The result is torn now, and its rollback file the one whole copy: kept for the next run.
-      ops_->CloseQuietly(std::exchange(rollback_, kNoFile));
+      // The result is torn now, and its journal the one whole copy: kept for the next run.
+      LeaveJournal();
       return;
     }
     try {
       ops_->Flush(target_.file);
     } catch (...) {
     }
-    DropRollbackFileQuietly();
+    DropJournalQuietly();
+  }
+
+  void UnlockAndCloseAll() noexcept {
+    if (target_.file != kNoFile) ops_->Unlock(target_.file);
+    CloseAll();
   }
 
   void CloseAll() noexcept {
-    for (FileHandle* file :
-         {&target_.file, &staged_.file, &created_.file, &rollback_, &formerCopy_}) {
+    if (journal_) LeaveJournal();
+    formerBytes_.Close();
+    for (FileHandle* file : {&target_.file, &staged_.file, &created_.file}) {
       ops_->CloseQuietly(std::exchange(*file, kNoFile));
     }
     out_ = kNoFile;
@@ -602,6 +551,8 @@ class ResultFile::Target {
   OpenedTarget target_;
   NewFile created_;
   NewFile staged_;
+  // The name the staged or created file has or is given on the way to its place.
+  std::string stagedName_;
   // Where the run's bytes go: the target, or the new file that takes its place.
   FileHandle out_ = kNoFile;
   bool committed_ = false;
@@ -610,16 +561,17 @@ class ResultFile::Target {
   unsigned long long written_ = 0;
   // kAppended: the length to cut back to; kInPlace: the length of the kept bytes.
   unsigned long long formerLength_ = 0;
-  FileHandle rollback_ = kNoFile;
-  bool rollbackHoldsBytes_ = false;
-  std::string formerBytes_;
-  FileHandle formerCopy_ = kNoFile;
+  std::unique_ptr<JournalWriter> journal_;
+  bool journalHoldsBytes_ = false;
+  // Where no journal keeps them.
+  FormerBytes formerBytes_{*ops_};
   std::string restoreChunk_;
   bool cutShort_ = false;
   bool appendStartKnown_ = false;
-  // Of the written bytes: up to where space has been asked for, and whether to go on asking.
-  unsigned long long reservedTo_ = 0;
-  bool reserving_ = true;
+  SpaceReservation reservation_;
+  // While a journal this run trusts is played back: a failure then is the run's.
+  bool playingBack_ = false;
+  std::vector<std::string> keptFormerIn_;
 };
 
 ResultFile::ResultFile(const std::string& path, ports::ResultMode mode)
@@ -633,6 +585,19 @@ ResultFile::ResultFile(const std::string& path, ports::ResultMode mode,
 }
 
 ResultFile::~ResultFile() = default;
+
+std::vector<std::string> ResultFile::RecoverKilledRun(const std::string& path) {
+  return RecoverKilledRun(path, SystemResultFileOps());
+}
+
+std::vector<std::string> ResultFile::RecoverKilledRun(const std::string& path,
+                                                      std::unique_ptr<ResultFileOps> ops) {
+  if (path.empty()) return {};
+  Target recovery(path, std::move(ops), Target::RecoveryOnly{});
+  return recovery.KeptFormerIn();
+}
+
+const std::vector<std::string>& ResultFile::KeptFormerIn() const { return target_->KeptFormerIn(); }
 
 void ResultFile::Write(std::string_view bytes) { target_->Write(bytes, -1); }
 

@@ -16,14 +16,21 @@
 //    before the rename, the target's name must still lead to the file that was checked.
 //  - Rewriting in place otherwise (or when the system refuses the rename as busy or across
 //    devices): the target itself is overwritten and cut to the new length, after its former bytes
-//    have been written to a rollback file beside it, ".NAME.votamberlit-rollback", and flushed.
-//    Where the folder takes no new file, they are kept in memory or an unnamed temporary file
-//    instead. A target that cannot be read back cannot be kept, and is refused as access denied.
-//  - An append writes the length it starts from to the same rollback file before its first byte,
-//    and cuts the file back to that length, unless the file no longer ends where the run left it.
+//    have been written to a journal beside it, ".NAME.votamberlit-rollback", and flushed (see
+//    journal.h). Where the folder takes no new file under that name, they are kept in memory or an
+//    unnamed temporary file instead. A target that cannot be read back cannot be kept, and is
+//    refused as access denied. At the commit the name must still lead to the target, else the
+//    target is put back and the run fails as access denied.
+//  - An append writes the length it starts from to the same journal before its first byte, and
+//    cuts the file back to that length, unless the file no longer ends where the run left it. A
+//    file that may grow but not be cut back (append-only) is refused at the open as access denied.
+//  - The journal notes before and after every change of the target how far the run got.
 //  - The folder is flushed after every change of names.
-//  - A killed run is undone by the next run on the result: a rollback file is played back and a
-//    staging file its run no longer holds is removed, before anything else is done.
+//  - A killed run is undone by the next run on the result, under the result's lock and before the
+//    run opens its input (RecoverKilledRun): a journal is played back only where it is this run's
+//    user's own, of this very file, whole, and the file is as the killed run left it; a staging
+//    file of this user's that no run holds any more is removed. What anybody else left beside the
+//    result is never read as a journal, removed or waited for.
 //  - Whoever may write the target at all may rewrite it: the first thing opening does is open the
 //    target for writing without emptying it, and a refusal is the run's failure to open.
 // A device, pipe or similar target has no content to keep; a pipe with no reader on its other end
@@ -35,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ports/result_mode.h"
 
@@ -51,6 +59,17 @@ class ResultFile {
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
+
+  // Undoes what a run killed on the result left, as opening it would, and nothing else: for a
+  // caller that must read the result as an input before it opens it. Returns where the former
+  // bytes of a killed rewrite in place were kept, beside the result, because the result had been
+  // written since (the caller tells the user). Fails only where a journal it trusts cannot be
+  // played back; a result it cannot open or lock now is left to the run's open.
+  static std::vector<std::string> RecoverKilledRun(const std::string& path);
+  static std::vector<std::string> RecoverKilledRun(const std::string& path,
+                                                   std::unique_ptr<ResultFileOps> ops);
+  // The same, of what opening this result found.
+  const std::vector<std::string>& KeptFormerIn() const;
 
   void Write(std::string_view bytes);
   // As Write, but returns once a pipe's reader has taken nothing for `limit`: how many of the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kills a search run for real (SIGKILL, sent by strace at the Nth call of each file system call of
-# the run, in every mode), then runs the next search on the same result, and checks what a kill
-# must never cost: the result holds its former or its complete new content, every name of it the
-# same, and no file the killed run made is left, beside the result or in the temporary folder.
+# the run, in every mode, and sent at random times between calls too), then runs the next search
+# on the same result, and checks what a kill must never cost: the result holds its former or its
+# complete new content, every name of it the same, and no file the killed run made is left,
+# beside the result or in the temporary folder.
 #
 # Usage: kill_sweep.sh RUN_SEARCH_PROBE [JOBS]
 # Prints one line per broken kill and a summary; exits 1 when any kill broke the rule, 77 when
@@ -11,15 +12,21 @@ set -uo pipefail
 
 syscalls=(openat write pwrite64 fsync ftruncate linkat rename unlink flock close)
 # The modes of sweep_common.sh's setup; "-next-by-second": the next run names the result by its
-# second name.
+# second name; "-next-same": the next run is the same search again, which must read its input as
+# the killed run found it and so leave exactly the cut of that.
 modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-other-inplace-next-by-second
-  rewrite-self-inplace append-other append-self append-self-inplace rewrite-new append-new)
+  rewrite-self-inplace rewrite-self-inplace-next-same append-other append-self append-self-inplace
+  append-self-next-same rewrite-new append-new)
+# Kills at random times per mode, from a fixed seed so that a failure can be run again.
+random_kills=${KILL_SWEEP_RANDOM_KILLS:-12}
 
 sweep=kill-sweep
 # shellcheck source=sweep_common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
 cat "$work/seed" "$work/cut" >"$work/seed+cut"
 cat "$work/old" "$work/cut" >"$work/old+cut"
+# A killed append that had committed, appended again: the cut of its input and of its cut lines.
+cat "$work/seed" "$work/cut" "$work/cut" "$work/cut" >"$work/appended-twice"
 : >"$work/empty"
 
 # holds FILE ONE-OF...: whether FILE has the bytes of one of the given files ("absent": no file).
@@ -40,6 +47,8 @@ holds() {
 settled() {
   local mode=$1 dir=$2
   case $mode in
+    rewrite-self-inplace-next-same) holds "$dir/in.txt" cut && holds "$dir/out.txt" old ;;
+    append-self-next-same) holds "$dir/in.txt" seed+cut appended-twice && holds "$dir/out.txt" old ;;
     rewrite-other*) holds "$dir/in.txt" seed && holds "$dir/out.txt" old cut ;;
     rewrite-self*) holds "$dir/in.txt" seed cut && holds "$dir/out.txt" old ;;
     append-other) holds "$dir/in.txt" seed && holds "$dir/out.txt" old old+cut ;;
@@ -50,22 +59,36 @@ settled() {
   second_names_agree "$dir"
 }
 
-# one MODE SYSCALL WHEN: one run killed at call WHEN of SYSCALL, then the next run.
+# one MODE SYSCALL WHEN: one run killed at call WHEN of SYSCALL, or with SYSCALL "random" after
+# WHEN microseconds, then the next run.
 one() {
   local mode=$1 syscall=$2 when=$3
   local dir result names
   start_run "$mode"
-  # In a subshell of its own, so that the shell's notice of the kill stays out of the report.
-  (TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$syscall" \
-    -e inject="$syscall:signal=KILL:when=$when" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" \
-    >/dev/null 2>&1) 2>/dev/null
   local killed
-  killed=$(grep -c 'killed by SIGKILL' "$dir/trace")
-  rm -f "$dir/trace"
-  # The next run on the result appends nothing.
+  if [[ $syscall == random ]]; then
+    TMPDIR=$dir/tmp "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >/dev/null 2>&1 &
+    local run=$!
+    sleep "$(awk -v us="$when" 'BEGIN { printf "%.6f", us / 1000000 }')"
+    # Killed only while it runs: a run already ended counts as not reached.
+    kill -KILL "$run" 2>/dev/null && killed=1 || killed=0
+    wait "$run" 2>/dev/null
+  else
+    # In a subshell of its own, so that the shell's notice of the kill stays out of the report.
+    (TMPDIR=$dir/tmp strace -f -o "$dir/trace" -e trace="$syscall" \
+      -e inject="$syscall:signal=KILL:when=$when" "$probe" "$dir/in.txt" "$result" "${mode%%-*}" \
+      >/dev/null 2>&1) 2>/dev/null
+    killed=$(grep -c 'killed by SIGKILL' "$dir/trace")
+    rm -f "$dir/trace"
+  fi
+  # The next run on the result appends nothing, or is the same search again.
   local next=$result
   [[ $mode == *-next-by-second ]] && next=$dir/out-second-name.txt
-  TMPDIR=$dir/tmp "$probe" "$work/empty" "$next" append >"$dir/next" 2>&1
+  if [[ $mode == *-next-same ]]; then
+    TMPDIR=$dir/tmp "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >"$dir/next" 2>&1
+  else
+    TMPDIR=$dir/tmp "$probe" "$work/empty" "$next" append >"$dir/next" 2>&1
+  fi
   local status=$?
   local verdict=ok
   local left
@@ -98,6 +121,21 @@ plan_mode() {
   done
 }
 make_plan plan_mode
+
+# Random kill times, up to the length of an undisturbed run of the mode.
+RANDOM=24
+for mode in "${modes[@]}"; do
+  dir=$work/time-$mode
+  mkdir -p "$dir/tmp"
+  result=$(setup "$mode" "$dir")
+  started=$(date +%s%N)
+  TMPDIR=$dir/tmp "$probe" "$dir/in.txt" "$result" "${mode%%-*}" >/dev/null 2>&1
+  span=$((($(date +%s%N) - started) / 1000 + 1))
+  rm -rf "$dir"
+  for ((n = 0; n < random_kills; n++)); do
+    echo "$mode random $(((RANDOM * 32768 + RANDOM) % span))" >>"$plan"
+  done
+done
 
 results=${KILL_SWEEP_RESULTS:-$work/results}
 run_plan "$results" 2>/dev/null

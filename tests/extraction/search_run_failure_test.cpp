@@ -530,7 +530,8 @@ TEST_F(SearchRunFailureTest, FileSizeLimitLeavesEveryFileAsItWas) {
     bool secondName;  // the result has a second name, so that it is rewritten in place
     rlim_t limit;
     // The limit refuses the rollback file written before the result's first byte changes, so the
-    // run fails opening the result.
+    // run fails opening the result. A limit that lets the former bytes through leaves room for the
+    // journal's header and progress record too.
     bool refusedAtOpen;
   };
   const Case cases[] = {
@@ -540,7 +541,7 @@ TEST_F(SearchRunFailureTest, FileSizeLimitLeavesEveryFileAsItWas) {
       {"rewrite another file in place", kInput, true, "out.txt", true, true, 8, true},
       {"rewrite the input itself in place", kInput, false, "in.txt", true, true, 8, true},
       {"rewrite in place, former bytes kept in the rollback file", large, false, "in.txt", true,
-       true, large.size() + 100, false},
+       true, large.size() + 4096, false},
       {"append to another file", kInput, true, "out.txt", false, false, 20, false},
       {"append to the input itself", kInput, false, "in.txt", false, false, 20, false},
       {"a new result is removed again, rewriting", kInput, false, "out.txt", true, false, 8, false},

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/result_file.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
@@ -213,6 +215,36 @@ TEST_F(SearchRunTest, SameFileRewriteReplacesItInPlace) {
   }
 }
 #endif  // _WIN32
+
+#ifndef _WIN32
+// A rewrite in place killed for real, then the result written anew by the user: the search that
+// follows keeps the user's bytes, and says in its last status where the former ones went.
+TEST_F(SearchRunTest, FormerContentKeptAfterAKilledRunIsNamedInTheLastStatus) {
+  WriteFile(PathOf("out.txt"), "former\r\n");
+  fs::create_hard_link(PathOf("out.txt"), PathOf("second.txt"));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      platform::ResultFile killed(PathOf("out.txt"), ports::ResultMode::kRewrite);
+      killed.Write("half of the new lines\r\n");
+      ::raise(SIGKILL);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  WriteFile(PathOf("out.txt"), "the user's edit\r\n");
+  WriteFile(PathOf("in.txt"), "new\n");
+  Run(Settings());
+  EXPECT_EQ(ReadFile(PathOf("out.txt")), "the user's edit\r\nnew\r\n");
+  EXPECT_EQ(ReadFile(PathOf("out.former.txt")), "former\r\n");
+  ASSERT_FALSE(status_.texts.empty());
+  EXPECT_EQ(status_.texts.back(),
+            "Search is finished (former content kept in " + PathOf("out.former.txt") + ")");
+}
+#endif
 
 TEST_F(SearchRunTest, ShowsTheResultOnlyWhenAskedAndAfterItIsComplete) {
   WriteFile(PathOf("in.txt"), "a\nb\n");

@@ -40,7 +40,7 @@ setup() {
   [[ $mode == *-new ]] || cp "$work/old" "$dir/out.txt"
   case $mode in
     *-other-inplace*) ln "$dir/out.txt" "$dir/out-second-name.txt" ;;
-    *-self-inplace) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
+    *-self-inplace*) ln "$dir/in.txt" "$dir/in-second-name.txt" ;;
   esac
   case $mode in
     *-self*) echo "$dir/in.txt" ;;

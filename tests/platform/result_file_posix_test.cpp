@@ -179,10 +179,11 @@ TEST_F(ResultFilePosixTest, ASecondProcessOnAHeldResultFailsAtOnceAndChangesNoth
 }
 
 TEST_F(ResultFilePosixTest, AFailedAppendCutsBackOnlyWhatEndsTheFile) {
-  // The holder's second write meets a file size limit (EFBIG) and the append rolls back.
-  constexpr rlim_t kLimit = 64;
+  // The holder's second write meets a file size limit (EFBIG) and the append rolls back. The
+  // limit leaves room for the journal.
+  constexpr rlim_t kLimit = 1024;
   const std::string first = "appended first\r\n";
-  const std::string second(80, 'x');
+  const std::string second(1100, 'x');
   struct Case {
     const char* name;
     std::string theirs;  // appended by another program between the two writes
@@ -306,9 +307,10 @@ bool Shell(const std::string& command) {
 TEST_F(ResultFilePosixTest, ARewriteGivesNoAccessTheFormerFileDidNotGive) {
   const fs::path probe = folder_ / "probe";
   WriteFile(probe, "");
+  // The package list installs setfacl: its absence is a fault of the machine, not a reason.
+  ASSERT_TRUE(Shell("command -v setfacl >/dev/null")) << "setfacl is missing (package acl)";
   if (!Shell("setfacl -m u:nobody:r " + probe.string())) {
-    GTEST_SKIP() << "access control lists cannot be set here (no setfacl, or a file system "
-                    "without them)";
+    GTEST_SKIP() << "access control lists cannot be set here (a file system without them)";
   }
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 // killed run made. The same table runs on every system, under the sanitizers and under wine.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -364,16 +365,21 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
 TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
   struct Row {
     const char* name;
+    const Case& shape;
     ports::ResultMode mode;
   };
   const Row rows[] = {
       {"rewrite: the replaced target's access was copied, not the new one's",
-       ports::ResultMode::kRewrite},
-      {"append: the lines would go with the file replaced", ports::ResultMode::kAppend},
+       CaseNamed("rewrite replaced by rename"), ports::ResultMode::kRewrite},
+      {"rewrite in place: the bytes would go to a file the name no longer leads to",
+       CaseNamed("rewrite in place, two names"), ports::ResultMode::kRewrite},
+      {"append: the lines would go with the file replaced", CaseNamed("rewrite replaced by rename"),
+       ports::ResultMode::kAppend},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeDisk disk = DiskFor(CaseNamed("rewrite replaced by rename"));
+    FakeDisk disk = DiskFor(row.shape);
+    auto before = disk.Snapshot();
     try {
       ResultFile result(kResult, row.mode, OpsOn(disk));
       for (const std::string& write : kWrites) result.Write(write);
@@ -383,8 +389,171 @@ TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
     } catch (const ports::IoError& error) {
       EXPECT_EQ(error.code(), ports::kFileAccessDenied);
     }
-    EXPECT_EQ(disk.names.at(kResult)->bytes, "another program's\r\n");
-    EXPECT_EQ(disk.names.size(), 2u);
+    // The replaced file, under its other name, is as it was.
+    before[kResult] = "another program's\r\n";
+    EXPECT_EQ(disk.Snapshot(), before);
+  }
+}
+
+// What a killed run leaves is played back only over the state it left: the next run finds the
+// result as somebody has written it since, and keeps that. Each row kills a run after its second
+// write, changes the files as a user or another program would, and runs the next run.
+TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
+  const Case& inPlace = CaseNamed("rewrite in place, two names");
+  const Case& append = CaseNamed("append");
+  struct Row {
+    const char* name;
+    const Case& shape;
+    std::function<void(FakeDisk&)> meanwhile;
+    std::string expected;                         // the result after the next run
+    std::map<std::string, std::string> keptAlso;  // other names and their bytes besides the input
+    bool birthTimes = true;  // else files are told apart by their number alone, as under wine
+  };
+  const std::string edit = "the user's edit\r\n";
+  const Row rows[] = {
+      {"in place, deleted and made anew by a run under the same inode number",
+       inPlace,
+       [&](FakeDisk& disk) {
+         const unsigned long long id = disk.names.at(kResult)->id;
+         disk.Delete(kResult);
+         disk.Delete("d/second.txt");
+         ResultFile anew(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+         anew.Write(edit);
+         anew.Commit();
+         ASSERT_EQ(disk.names.at(kResult)->id, id);
+       },
+       edit,
+       {}},
+      {"in place, written anew by the user",
+       inPlace,
+       [&](FakeDisk& disk) {
+         auto& node = *disk.names.at(kResult);
+         node.bytes = edit;
+         node.modified = disk.clock++;
+       },
+       edit,
+       {{"d/second.txt", edit}, {"d/out.former.txt", kFormer}}},
+      {"in place, another file's run holds the journal open and locked",
+       inPlace,
+       [&](FakeDisk& disk) {
+         FakeResultFileOps other(disk);
+         const std::optional<FoundFile> journal =
+             other.OpenFound("d/", ".out.txt.votamberlit-rollback");
+         ASSERT_TRUE(journal && journal->file != kNoFile);
+         ASSERT_TRUE(other.TryLock(journal->file));
+       },
+       kFormer,
+       {{"d/second.txt", kFormer}}},
+      {"append, another program appended after the kill",
+       append,
+       [&](FakeDisk& disk) {
+         auto& node = *disk.names.at(kResult);
+         node.bytes += "theirs\r\n";
+         node.modified = disk.clock++;
+       },
+       kFormer + "theirs\r\n",
+       {}},
+      {"append, deleted and made anew, longer, where files have no birth time",
+       append,
+       [&](FakeDisk& disk) {
+         disk.Delete(kResult);
+         ResultFile anew(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+         anew.Write(kFormer + kFormer + edit);
+         anew.Commit();
+       },
+       kFormer + kFormer + edit,
+       {},
+       false},
+      {"append, the user wrote it anew",
+       append,
+       [&](FakeDisk& disk) {
+         auto& node = *disk.names.at(kResult);
+         node.bytes = edit;
+         node.modified = disk.clock++;
+       },
+       edit,
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeDisk disk = DiskFor(row.shape);
+    if (!row.birthTimes) {
+      disk.birthTimes = false;
+      for (auto& entry : disk.names) entry.second->incarnation = 0;
+    }
+    try {
+      ResultFile result(kResult, row.shape.mode, OpsOn(disk));
+      result.Write(kWrites[0]);
+      result.Write(kWrites[1]);
+      disk.killed = true;
+    } catch (const Killed&) {
+    }
+    disk.Restart();
+    row.meanwhile(disk);
+    std::vector<std::string> kept;
+    try {
+      kept = ResultFile::RecoverKilledRun(kResult, OpsOn(disk));
+      ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+      next.Commit();
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the next run failed: " << error.what();
+    }
+    std::map<std::string, std::string> expected = row.keptAlso;
+    expected[kResult] = row.expected;
+    expected["d/in.txt"] = "input\r\n";
+    EXPECT_EQ(disk.Snapshot(), expected);
+    EXPECT_EQ(kept.size(), row.keptAlso.count("d/out.former.txt"));
+  }
+}
+
+// Names a run may use, every one of them taken by somebody else: the run neither stops nor
+// writes over anything. A rewrite goes in place when no staging name is free; former bytes that
+// have nowhere to be kept stay in their journal.
+TEST(ResultFileTransaction, EveryNameARunMayUseTakenStopsNoRun) {
+  const std::string edit = "the user's edit\r\n";
+  {
+    SCOPED_TRACE("a rewrite with every staging name taken");
+    FakeDisk disk = DiskFor(CaseNamed("rewrite replaced by rename"));
+    for (const char* name : {"d/.out.txt.votamberlit-new", "d/.out.txt.votamberlit-new1",
+                             "d/.out.txt.votamberlit-new2", "d/.out.txt.votamberlit-new3"}) {
+      disk.Make(name, "theirs")->anotherUsers = true;
+    }
+    auto expected = disk.Snapshot();
+    try {
+      ResultFile result(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+      for (const std::string& write : kWrites) result.Write(write);
+      result.Commit();
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the run failed: " << error.what();
+    }
+    expected[kResult] = NewBytes();
+    EXPECT_EQ(disk.Snapshot(), expected);
+  }
+  {
+    SCOPED_TRACE("former bytes to keep with every name for them taken");
+    FakeDisk disk = DiskFor(CaseNamed("rewrite in place, two names"));
+    try {
+      ResultFile result(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
+      result.Write(kWrites[0]);
+      disk.killed = true;
+    } catch (const Killed&) {
+    }
+    disk.Restart();
+    disk.names.at(kResult)->bytes = edit;
+    disk.names.at(kResult)->modified = disk.clock++;
+    disk.Make("d/out.former.txt", "theirs")->anotherUsers = true;
+    for (int n = 2; n <= 20; ++n) {
+      disk.Make("d/out.former-" + std::to_string(n) + ".txt", "theirs")->anotherUsers = true;
+    }
+    const auto expected = disk.Snapshot();
+    try {
+      ResultFile::RecoverKilledRun(kResult, OpsOn(disk));
+      ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+      next.Commit();
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "the next run failed: " << error.what();
+    }
+    EXPECT_EQ(disk.Snapshot(), expected);
   }
 }
 

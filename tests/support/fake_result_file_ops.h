@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result_file_ops.h"
@@ -29,6 +30,13 @@ struct FakeDisk {
     std::string bytes;
     bool device = false;      // a pipe or device: nothing to keep
     bool uncopiable = false;  // carries something a new file cannot be given
+    bool link = false;        // a symbolic link (to `bytes` as if it led to them)
+    bool appendOnly = false;  // may grow but not be cut back
+    bool anotherUsers = false;
+    // Told apart from an earlier file that had the same id, as a birth time does.
+    unsigned long long incarnation = 0;
+    // Of the disk's clock, at the last change of the bytes.
+    unsigned long long modified = 0;
     // Disk space set aside up to here; what lies beyond `bytes` stays taken until given back.
     unsigned long long setAsideTo = 0;
   };
@@ -36,6 +44,7 @@ struct FakeDisk {
     std::shared_ptr<Node> node;
     unsigned long long position = 0;
     bool append = false;
+    bool writeOnly = false;  // the target's own handle: reading it fails
   };
 
   std::map<std::string, std::shared_ptr<Node>> names;  // folder + name
@@ -84,9 +93,22 @@ struct FakeDisk {
     FreeIfGone(node);
   }
 
-  std::shared_ptr<Node> Make(const std::string& path, std::string bytes) {
+  unsigned long long clock = 1;
+  unsigned long long nextIncarnation = 1;
+  // The system tells a file from a later one under the same number (a birth time); else the
+  // number is all there is, as under wine.
+  bool birthTimes = true;
+
+  std::shared_ptr<Node> NewNode() {
     auto node = std::make_shared<Node>();
     node->id = NewId();
+    node->incarnation = birthTimes ? nextIncarnation++ : 0;
+    node->modified = clock++;
+    return node;
+  }
+
+  std::shared_ptr<Node> Make(const std::string& path, std::string bytes) {
+    auto node = NewNode();
     node->bytes = std::move(bytes);
     names[path] = node;
     return node;
@@ -134,10 +156,19 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     auto found = disk_.names.find(path);
     if (found == disk_.names.end()) return target;
     target.file = OpenHandle(found->second, mode == ports::ResultMode::kAppend);
+    disk_.opens.at(target.file).writeOnly = true;
     target.identity = {1, found->second->id};
+    target.incarnation = found->second->incarnation;
+    target.appendOnly = found->second->appendOnly;
     target.shape = found->second->device ? platform::OpenedTarget::Shape::kOther
                                          : platform::OpenedTarget::Shape::kRegular;
     return target;
+  }
+
+  bool LeadsToRegularFile(const std::string& path) override {
+    Call("LeadsToRegularFile");
+    auto found = disk_.names.find(path);
+    return found != disk_.names.end() && !found->second->device;
   }
 
   std::optional<platform::FileIdentity> IdentityOf(const std::string& folder,
@@ -157,6 +188,14 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     return true;
   }
 
+  void Unlock(FileHandle file) noexcept override {
+    if (disk_.killed) return;
+    auto open = disk_.opens.find(file);
+    if (open == disk_.opens.end()) return;
+    auto held = disk_.locks.find(open->second.node.get());
+    if (held != disk_.locks.end() && held->second == file) disk_.locks.erase(held);
+  }
+
   platform::NewFile CreateBeside(const std::string& folder, const std::string& name,
                                  const platform::OpenedTarget* like) override {
     Call("CreateBeside");
@@ -164,21 +203,30 @@ class FakeResultFileOps final : public platform::ResultFileOps {
       const auto& node = At(like->file).node;
       if (node->uncopiable || NamesOf(node.get()) != 1) return {};
     }
-    auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.NewId();
-    if (disk_.unnamedFiles) return {OpenHandle(node, false), false};
-    if (!disk_.folderTakesNewFiles || disk_.names.count(folder + name) != 0) {
+    if (disk_.unnamedFiles) return {OpenHandle(disk_.NewNode(), false), false};
+    if (disk_.names.count(folder + name) != 0) return {platform::kNoFile, false, true};
+    if (!disk_.folderTakesNewFiles) {
       if (like != nullptr) return {};
       throw ports::IoError(ports::kFileAccessDenied);
     }
+    auto node = disk_.NewNode();
     disk_.names[folder + name] = node;
     return {OpenHandle(node, false), true};
   }
 
-  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
-    Call("OpenExisting");
+  std::optional<platform::FoundFile> OpenFound(const std::string& folder,
+                                               const std::string& name) override {
+    Call("OpenFound");
     auto found = disk_.names.find(folder + name);
-    return found == disk_.names.end() ? platform::kNoFile : OpenHandle(found->second, false);
+    if (found == disk_.names.end()) return std::nullopt;
+    const auto& node = found->second;
+    platform::FoundFile file;
+    if (node->device || node->link) return file;
+    file.regular = true;
+    file.links = static_cast<unsigned>(NamesOf(node.get()));
+    file.ownedByRunningUser = !node->anotherUsers;
+    file.file = OpenHandle(node, false);
+    return file;
   }
 
   FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
@@ -186,8 +234,7 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     if (!disk_.folderTakesNewFiles || disk_.names.count(folder + name) != 0) {
       return platform::kNoFile;
     }
-    auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.NewId();
+    auto node = disk_.NewNode();
     disk_.names[folder + name] = node;
     return OpenHandle(node, false);
   }
@@ -195,17 +242,14 @@ class FakeResultFileOps final : public platform::ResultFileOps {
   FileHandle OpenFormer(const std::string& path, const platform::OpenedTarget& target) override {
     Call("OpenFormer");
     auto found = disk_.names.find(path);
-    if (found == disk_.names.end() || found->second->id != target.identity.inode) {
-      throw ports::IoError(ports::kFileAccessDenied);
-    }
+    if (found == disk_.names.end()) throw ports::IoError(ports::kFileNotFound);
+    if (found->second->id != target.identity.inode) return platform::kNoFile;
     return OpenHandle(found->second, false);
   }
 
   FileHandle OpenScratch() override {
     Call("OpenScratch");
-    auto node = std::make_shared<FakeDisk::Node>();
-    node->id = disk_.NewId();
-    return OpenHandle(node, false);
+    return OpenHandle(disk_.NewNode(), false);
   }
 
   void Write(FileHandle file, std::string_view& bytes, int) override {
@@ -213,13 +257,13 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     // A process killed in the middle of a write leaves part of it.
     if (!disk_.killed && disk_.totalCalls + 1 == disk_.killAt) {
       if (open.append) open.position = open.node->bytes.size();
-      Put(open.node->bytes, open.position, bytes.substr(0, bytes.size() / 2));
+      Put(*open.node, open.position, bytes.substr(0, bytes.size() / 2));
     }
     const bool fails = Call("Write", CallEnd::kLater);
     // A failing write may have written some of its bytes.
     const std::size_t size = fails ? bytes.size() / 2 : bytes.size();
     if (open.append) open.position = open.node->bytes.size();
-    Put(open.node->bytes, open.position, bytes.substr(0, size));
+    Put(*open.node, open.position, bytes.substr(0, size));
     open.position += size;
     bytes.remove_prefix(size);
     if (fails) throw ports::IoError(ports::kDiskFull);
@@ -227,13 +271,15 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override {
     Call("WriteAt");
-    Put(At(file).node->bytes, offset, bytes);
+    Put(*At(file).node, offset, bytes);
   }
 
   std::size_t ReadAt(FileHandle file, unsigned long long offset, char* buffer,
                      std::size_t size) const override {
     const_cast<FakeResultFileOps*>(this)->Call("ReadAt");
-    const std::string& bytes = disk_.opens.at(file).node->bytes;
+    const FakeDisk::Open& open = disk_.opens.at(file);
+    if (open.writeOnly) throw ports::IoError(9, "I/O error 9");
+    const std::string& bytes = open.node->bytes;
     if (offset >= bytes.size()) return 0;
     return bytes.copy(buffer, size, static_cast<std::size_t>(offset));
   }
@@ -243,10 +289,18 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     return At(file).node->bytes.size();
   }
 
+  platform::FileState StateOf(FileHandle file) override {
+    Call("StateOf");
+    const FakeDisk::Node& node = *At(file).node;
+    return {node.bytes.size(), node.modified};
+  }
+
   void Truncate(FileHandle file, unsigned long long length) override {
     Call("Truncate");
     FakeDisk::Node& node = *At(file).node;
+    if (node.appendOnly) throw ports::IoError(ports::kFileAccessDenied);
     node.bytes.resize(static_cast<std::size_t>(length), '\0');
+    node.modified = disk_.clock++;
     // As on the disk: a cut frees what was set aside beyond the new end.
     node.setAsideTo = std::min<unsigned long long>(node.setAsideTo, length);
   }
@@ -283,14 +337,15 @@ class FakeResultFileOps final : public platform::ResultFileOps {
 
   void SyncFolder(const std::string&) override { Call("SyncFolder"); }
 
-  void Publish(platform::NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(platform::NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     Call("Publish");
-    if (disk_.names.count(folder + name) != 0) throw ports::IoError(ports::kFileAccessDenied);
+    if (disk_.names.count(folder + name) != 0) return false;
     disk_.names[folder + name] =
         file.named ? disk_.names.at(folder + stagedName) : At(file.file).node;
     if (file.named) disk_.names.erase(folder + stagedName);
     file.named = false;
+    return true;
   }
 
   platform::ReplaceOutcome Replace(platform::NewFile& staged, FileHandle&,
@@ -298,8 +353,11 @@ class FakeResultFileOps final : public platform::ResultFileOps {
                                    const std::string& name) override {
     Call("Replace");
     // Named on the way, as a system without a renaming link must.
-    disk_.names[folder + stagedName] = At(staged.file).node;
-    staged.named = true;
+    if (!staged.named) {
+      if (disk_.names.count(folder + stagedName) != 0) return platform::ReplaceOutcome::kNameTaken;
+      disk_.names[folder + stagedName] = At(staged.file).node;
+      staged.named = true;
+    }
     if (disk_.renameRefused) return platform::ReplaceOutcome::kRefused;
     disk_.names[folder + name] = disk_.names[folder + stagedName];
     disk_.names.erase(folder + stagedName);
@@ -374,7 +432,9 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     return count;
   }
 
-  static void Put(std::string& file, unsigned long long offset, std::string_view bytes) {
+  void Put(FakeDisk::Node& node, unsigned long long offset, std::string_view bytes) {
+    node.modified = disk_.clock++;
+    std::string& file = node.bytes;
     const std::size_t at = static_cast<std::size_t>(offset);
     if (file.size() < at + bytes.size()) file.resize(at + bytes.size(), '\0');
     file.replace(at, bytes.size(), bytes);

@@ -1,5 +1,7 @@
-// The result file's operations on POSIX systems (Linux first): advisory locks, unnamed files linked
-// into place, and what a new file must be given to replace a file unchanged.
+// The result file's operations on POSIX systems (Linux first): advisory locks, positioned reads
+// and writes, and the calls that make, name and replace files. What a new file must carry to
+// replace another (file_likeness), unnamed files (unnamed_files), where a path leads
+// (result_paths) and what a file says of itself (file_facts) live beside it.
 #include "platform/result_file_ops.h"
 
 #include <dirent.h>
@@ -9,12 +11,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +20,11 @@
 #include <vector>
 
 #include "platform/errno_codes.h"
+#include "platform/posix/file_facts.h"
+#include "platform/posix/file_likeness.h"
 #include "platform/posix/interrupted_calls.h"
+#include "platform/posix/result_paths.h"
+#include "platform/posix/unnamed_files.h"
 #include "platform/posix/unnamed_scratch.h"
 #include "platform/posix/writeback_pacing.h"
 
@@ -32,8 +33,6 @@ namespace platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask, as for any new file
-// How many symbolic links a name that leads nowhere yet is followed through.
-constexpr int kLinksFollowed = 40;
 
 // A size limit and a vanished pipe reader would otherwise kill the program in the middle of a
 // write, leaving the result torn; ignored, they make the write fail (EFBIG, EPIPE) and roll back.
@@ -58,147 +57,13 @@ int Open(const std::string& path, int flags, mode_t mode = 0) {
 
 std::string FolderForCalls(const std::string& folder) { return folder.empty() ? "." : folder; }
 
-// The folder part of `path` ending in its slash (empty for the current folder), and the name.
-std::pair<std::string, std::string> Split(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {std::string(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-std::string RealPathOf(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return {};
-  return resolved;
-}
-
-// Where a name that leads to no file would have its file made: through its links, if any.
-std::string WhereNewFileGoes(std::string path) {
-  for (int step = 0; step < kLinksFollowed; ++step) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string destination(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
-    if (length < 0) return path;
-    destination.resize(static_cast<std::size_t>(length));
-    path = destination.front() == '/' ? destination : Split(path).first + destination;
-  }
-  return path;
+int Unlink(const std::string& path) {
+  return RetryInterrupted([&] { return ::unlink(path.c_str()); });
 }
 
 FileIdentity IdentityFrom(const struct stat& info) {
   return {static_cast<unsigned long long>(info.st_dev),
           static_cast<unsigned long long>(info.st_ino)};
-}
-
-// The names of the extended attributes `fd` carries.
-std::optional<std::vector<std::string>> AttributeNames(int fd) {
-  for (;;) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-      if (errno == ENOTSUP) return std::vector<std::string>();
-      return std::nullopt;
-    }
-    std::string list(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-    if (got < 0 && errno == ERANGE) continue;
-    if (got < 0) return std::nullopt;
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-      const std::size_t end = list.find('\0', at);
-      names.push_back(list.substr(at, end - at));
-      at = end + 1;
-    }
-    return names;
-  }
-}
-
-std::optional<std::string> AttributeValue(int fd, const std::string& name) {
-  for (;;) {
-    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-    if (got < 0 && errno == ERANGE) continue;
-    if (got < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(got));
-    return value;
-  }
-}
-
-// Gives `made` exactly the extended attributes of `target`, access rules among them: those the
-// folder's default rules gave it and the target lacks are taken away. False where that fails.
-bool CopyAttributes(int target, int made) {
-  const std::optional<std::vector<std::string>> wanted = AttributeNames(target);
-  const std::optional<std::vector<std::string>> present = AttributeNames(made);
-  if (!wanted || !present) return false;
-  for (const std::string& name : *present) {
-    if (std::find(wanted->begin(), wanted->end(), name) != wanted->end()) continue;
-    if (::fremovexattr(made, name.c_str()) != 0 && errno != ENODATA) return false;
-  }
-  for (const std::string& name : *wanted) {
-    const std::optional<std::string> value = AttributeValue(target, name);
-    if (!value) return false;
-    if (AttributeValue(made, name) == value) continue;
-    if (::fsetxattr(made, name.c_str(), value->data(), value->size(), 0) != 0) return false;
-  }
-  return AttributeNames(made) == AttributeNames(target);
-}
-
-// The inode flags (chattr) of the target on the new file; false where they cannot be.
-bool CopyFlags(int target, int made) {
-#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
-  int wanted = 0;
-  if (::ioctl(target, FS_IOC_GETFLAGS, &wanted) != 0) {
-    // A file system without flags: nothing to copy.
-    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
-  }
-  int present = 0;
-  if (::ioctl(made, FS_IOC_GETFLAGS, &present) != 0) return false;
-  if (present == wanted) return true;
-  if (::ioctl(made, FS_IOC_SETFLAGS, &wanted) != 0) return false;
-  return ::ioctl(made, FS_IOC_GETFLAGS, &present) == 0 && present == wanted;
-#else
-  (void)target;
-  (void)made;
-  return true;
-#endif
-}
-
-// Gives `made` what `target` carries besides its content; false where something cannot be copied.
-bool MakeLike(int made, int target, const struct stat& info) {
-  // The group first: changing it may clear the set-group-ID bit that the mode then sets. What
-  // the system allowed is read back rather than assumed.
-  struct stat now {};
-  return ::fstat(made, &now) == 0 &&
-         (now.st_gid == info.st_gid || ::fchown(made, static_cast<uid_t>(-1), info.st_gid) == 0) &&
-         ::fchmod(made, info.st_mode & 07777) == 0 && CopyAttributes(target, made) &&
-         CopyFlags(target, made) && ::fstat(made, &now) == 0 && now.st_gid == info.st_gid &&
-         (now.st_mode & 07777) == (info.st_mode & 07777);
-}
-
-// A file with no name in `folder`; -1 with errno EOPNOTSUPP where the file system makes none.
-int OpenUnnamed(const std::string& folder, mode_t mode) {
-  int fd = Open(FolderForCalls(folder), O_TMPFILE | O_RDWR, mode);
-  if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
-  return fd;
-}
-
-int Unlink(const std::string& path) {
-  return RetryInterrupted([&] { return ::unlink(path.c_str()); });
-}
-
-// Gives an unnamed file a name; false with errno set where that fails.
-bool LinkUnnamed(int fd, const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (RetryInterrupted([&] {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-      }) == 0) {
-    return true;
-  }
-  if (errno != ENOENT) return false;
-  // No /proc: the privileged way.
-  return RetryInterrupted(
-             [&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0;
 }
 
 class PosixResultFileOps final : public ResultFileOps {
@@ -231,10 +96,17 @@ class PosixResultFileOps final : public ResultFileOps {
       return target;
     }
     target.shape = OpenedTarget::Shape::kRegular;
+    target.incarnation = IncarnationOf(fd);
+    target.appendOnly = IsAppendOnly(fd);
     const std::string real = RealPathOf(path);
     std::tie(target.folder, target.name) = Split(real.empty() ? path : real);
     info_ = info;
     return target;
+  }
+
+  bool LeadsToRegularFile(const std::string& path) override {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& folder,
@@ -250,6 +122,10 @@ class PosixResultFileOps final : public ResultFileOps {
     return errno != EWOULDBLOCK;
   }
 
+  void Unlock(FileHandle file) noexcept override {
+    RetryInterrupted([&] { return ::flock(Fd(file), LOCK_UN); });
+  }
+
   NewFile CreateBeside(const std::string& folder, const std::string& name,
                        const OpenedTarget* like) override {
     NewFile made;
@@ -260,8 +136,12 @@ class PosixResultFileOps final : public ResultFileOps {
       made.named = fd >= 0;
     }
     if (fd < 0) {
+      if (errno == EEXIST) {
+        made.nameTaken = true;
+        return made;
+      }
       if (like != nullptr) return {};
-      throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+      throw IoErrorFromErrno(errno, PathUse::kCreating);
     }
     made.file = fd;
     if (like == nullptr) return made;
@@ -276,11 +156,8 @@ class PosixResultFileOps final : public ResultFileOps {
     return made;
   }
 
-  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
-    const int fd = Open(folder + name, O_RDWR | O_NOFOLLOW);
-    if (fd >= 0) return fd;
-    if (errno == ENOENT) return kNoFile;
-    throw IoErrorFromErrno(errno);
+  std::optional<FoundFile> OpenFound(const std::string& folder, const std::string& name) override {
+    return OpenFoundFile(folder + name);
   }
 
   FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
@@ -294,13 +171,15 @@ class PosixResultFileOps final : public ResultFileOps {
     const int reader = Open(path, O_RDONLY | O_NONBLOCK);
     if (reader < 0) throw IoErrorFromErrno(errno);
     struct stat opened {};
-    const int error = ::fstat(reader, &opened) != 0 ? errno
-                      // The name was given to another file between the two opens.
-                      : IdentityFrom(opened) != target.identity ? ESTALE
-                                                                : 0;
-    if (error != 0) {
+    if (::fstat(reader, &opened) != 0) {
+      const int error = errno;
       ::close(reader);
       throw IoErrorFromErrno(error);
+    }
+    // The name was given to another file between the two opens.
+    if (IdentityFrom(opened) != target.identity) {
+      ::close(reader);
+      return kNoFile;
     }
     return reader;
   }
@@ -374,6 +253,12 @@ class PosixResultFileOps final : public ResultFileOps {
     return static_cast<unsigned long long>(info.st_size);
   }
 
+  FileState StateOf(FileHandle file) override {
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0) throw IoErrorFromErrno(errno);
+    return StateFrom(info);
+  }
+
   void Truncate(FileHandle file, unsigned long long length) override {
     if (RetryInterrupted([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); }) != 0) {
       throw IoErrorFromErrno(errno);
@@ -419,31 +304,35 @@ class PosixResultFileOps final : public ResultFileOps {
     if (synced != 0 && error != EINVAL && error != EROFS) throw IoErrorFromErrno(error);
   }
 
-  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
     const std::string path = folder + name;
     const bool linked = file.named ? RetryInterrupted([&] {
                                        return ::link((folder + stagedName).c_str(), path.c_str());
                                      }) == 0
                                    : LinkUnnamed(Fd(file.file), path);
-    // A file made under the name meanwhile is another run's.
-    if (!linked) throw IoErrorFromErrno(errno == EEXIST ? EACCES : errno, PathUse::kCreating);
+    if (!linked) {
+      if (errno == EEXIST) return false;
+      throw IoErrorFromErrno(errno, PathUse::kCreating);
+    }
     if (file.named) {
       Unlink(folder + stagedName);
       file.named = false;
     }
+    return true;
   }
 
   ReplaceOutcome Replace(NewFile& staged, FileHandle&, const std::string& folder,
                          const std::string& stagedName, const std::string& name) override {
     const std::string stagedPath = folder + stagedName;
+    // The kernel clears the set-group-ID bit on a write by anyone but root: the mode is given
+    // again after the last one.
+    if (::fchmod(Fd(staged.file), info_.st_mode & 07777) != 0) throw IoErrorFromErrno(errno);
     if (!staged.named) {
-      // A name is needed for the rename; one left by a killed run is no longer anybody's.
+      // A name is needed for the rename.
       if (!LinkUnnamed(Fd(staged.file), stagedPath)) {
-        if (errno != EEXIST || Unlink(stagedPath) != 0 ||
-            !LinkUnnamed(Fd(staged.file), stagedPath)) {
-          throw IoErrorFromErrno(errno);
-        }
+        if (errno == EEXIST) return ReplaceOutcome::kNameTaken;
+        throw IoErrorFromErrno(errno);
       }
       staged.named = true;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/file_facts.h"
 #include "platform/win32/system_error_codes.h"
 #include "platform/win32/unnamed_scratch.h"
 #include "platform/win32/wide_text.h"
@@ -101,9 +102,14 @@ class Win32ResultFileOps final : public ResultFileOps {
     }
     target.shape = OpenedTarget::Shape::kRegular;
     target.identity = IdentityFrom(info);
+    target.incarnation = IncarnationFrom(info);
     info_ = info;
     Track(file, mode == ports::ResultMode::kAppend);
     return target;
+  }
+
+  bool LeadsToRegularFile(const std::string& path) override {
+    return platform::LeadsToRegularFile(path);
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& folder,
@@ -132,6 +138,12 @@ class Win32ResultFileOps final : public ResultFileOps {
     return ::GetLastError() != ERROR_LOCK_VIOLATION;
   }
 
+  void Unlock(FileHandle file) noexcept override {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockedByteHigh;
+    ::UnlockFileEx(Handle(file), 0, 1, 0, &at);
+  }
+
   NewFile CreateBeside(const std::string& folder, const std::string& name,
                        const OpenedTarget* like) override {
     const std::string path = folder + name;
@@ -140,9 +152,14 @@ class Win32ResultFileOps final : public ResultFileOps {
         ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileWriting,
                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      if (like != nullptr) return {};
       const DWORD error = ::GetLastError();
-      ThrowOpenError(error == ERROR_FILE_EXISTS ? ERROR_SHARING_VIOLATION : error);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        NewFile taken;
+        taken.nameTaken = true;
+        return taken;
+      }
+      if (like != nullptr) return {};
+      ThrowOpenError(error);
     }
     if (like != nullptr) {
       // The new file takes the target's attributes itself, not only through ReplaceFile, which
@@ -161,15 +178,8 @@ class Win32ResultFileOps final : public ResultFileOps {
     return {Of(file), true};
   }
 
-  FileHandle OpenExisting(const std::string& folder, const std::string& name) override {
-    HANDLE file =
-        ::CreateFileW(WidePath(folder + name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                      kShareWhileWriting, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return Tracked(file);
-    const DWORD error = ::GetLastError();
-    // Held without sharing writes: a run still going on has it.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION) return kNoFile;
-    ThrowOpenError(error);
+  std::optional<FoundFile> OpenFound(const std::string& folder, const std::string& name) override {
+    return OpenFoundFile(folder + name);
   }
 
   FileHandle CreateNamed(const std::string& folder, const std::string& name) override {
@@ -192,13 +202,15 @@ class Win32ResultFileOps final : public ResultFileOps {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (reader == INVALID_HANDLE_VALUE) throw LastSystemError();
     BY_HANDLE_FILE_INFORMATION opened{};
-    const DWORD error = !::GetFileInformationByHandle(reader, &opened) ? ::GetLastError()
-                        // The name was given to another file between the two opens.
-                        : IdentityFrom(opened) != target.identity ? ERROR_ACCESS_DENIED
-                                                                  : 0;
-    if (error != 0) {
+    if (!::GetFileInformationByHandle(reader, &opened)) {
+      const DWORD error = ::GetLastError();
       ::CloseHandle(reader);
       throw IoErrorFromSystemError(error);
+    }
+    // The name was given to another file between the two opens.
+    if (IdentityFrom(opened) != target.identity) {
+      ::CloseHandle(reader);
+      return kNoFile;
     }
     return Tracked(reader);
   }
@@ -266,6 +278,8 @@ class Win32ResultFileOps final : public ResultFileOps {
     return static_cast<unsigned long long>(size.QuadPart);
   }
 
+  FileState StateOf(FileHandle file) override { return StateOfHandle(Handle(file)); }
+
   void Truncate(FileHandle file, unsigned long long length) override {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
@@ -292,15 +306,17 @@ class Win32ResultFileOps final : public ResultFileOps {
   // NTFS keeps its names in its own log; a folder has nothing of its own to flush.
   void SyncFolder(const std::string&) override {}
 
-  void Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
+  bool Publish(NewFile& file, const std::string& folder, const std::string& stagedName,
                const std::string& name) override {
-    // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile is another run's.
+    // Without MOVEFILE_REPLACE_EXISTING: a file made under the name meanwhile stays.
     if (!::MoveFileExW(WidePath(folder + stagedName).c_str(), WidePath(folder + name).c_str(),
                        MOVEFILE_WRITE_THROUGH)) {
-      ThrowOpenError(::GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_SHARING_VIOLATION
-                                                              : ::GetLastError());
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+      ThrowOpenError(error);
     }
     file.named = false;
+    return true;
   }
 
   ReplaceOutcome Replace(NewFile& staged, FileHandle& target, const std::string& folder,

@@ -1,0 +1,465 @@
+#include "platform/journal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/copy_range.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<char, 8> kMagic = {'V', 'o', 'T', 'j', 'r', 'n', 'l', '\0'};
+// Raised whenever the layout changes: a journal of another format is never played back.
+constexpr unsigned long long kFormatVersion = 2;
+
+// The header's fields, 8 bytes each: magic, version, kind, device, inode, incarnation, former
+// length, checksum of the kept bytes, checksum of the fields before it.
+constexpr std::size_t kHeaderFields = 9;
+constexpr std::size_t kHeaderSize = kHeaderFields * 8;
+// A progress slot's fields: sequence, size, modified, written, changing, low, high, the length and
+// checksum of the run's first bytes, checksum.
+constexpr std::size_t kSlotFields = 10;
+constexpr std::size_t kSlotSize = kSlotFields * 8;
+constexpr std::size_t kFirstSlot = 80;
+constexpr std::size_t kBodyOffset = 256;
+static_assert(kFirstSlot >= kHeaderSize && kFirstSlot + 2 * kSlotSize <= kBodyOffset);
+
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+// How many of an append's first bytes the progress record vouches for: what tells the run's own
+// bytes from another file's after the result was replaced.
+constexpr std::size_t kHeadSize = 4096;
+// How many names the kept former bytes of one result are tried under.
+constexpr int kKeptNameAttempts = 20;
+
+void PutNumber(char* at, unsigned long long value) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+unsigned long long GetNumber(const char* at) {
+  unsigned long long value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(at[i]);
+  return value;
+}
+
+// A 64-bit checksum taken eight bytes at a time, whatever pieces the bytes come in. It guards
+// against a torn or cut journal and a wrong one, not against a forger: nobody but the journal's
+// owner can write it.
+class Checksum {
+ public:
+  void Add(std::string_view bytes) {
+    for (char byte : bytes) {
+      pending_ |= static_cast<unsigned long long>(static_cast<unsigned char>(byte)) << (8 * count_);
+      if (++count_ == 8) Mix();
+    }
+  }
+  unsigned long long Value() const {
+    Checksum last = *this;
+    last.pending_ ^= 0x80ull << (8 * last.count_) | (length_ + count_);
+    last.Mix();
+    return last.state_;
+  }
+
+ private:
+  void Mix() {
+    state_ = (state_ ^ pending_) * 0x9E3779B97F4A7C15ull;
+    state_ ^= state_ >> 29;
+    length_ += 8;
+    pending_ = 0;
+    count_ = 0;
+  }
+  unsigned long long state_ = 0xCBF29CE484222325ull;
+  unsigned long long pending_ = 0;
+  unsigned long long length_ = 0;
+  unsigned count_ = 0;
+};
+
+unsigned long long ChecksumOf(const char* bytes, std::size_t size) {
+  Checksum sum;
+  sum.Add(std::string_view(bytes, size));
+  return sum.Value();
+}
+
+std::array<char, kHeaderSize> EncodeHeader(const JournalHeader& header,
+                                           unsigned long long bodyChecksum) {
+  std::array<char, kHeaderSize> bytes{};
+  std::copy(kMagic.begin(), kMagic.end(), bytes.begin());
+  const unsigned long long fields[] = {kFormatVersion,
+                                       static_cast<unsigned long long>(header.kind),
+                                       header.identity.device,
+                                       header.identity.inode,
+                                       header.incarnation,
+                                       header.formerLength,
+                                       bodyChecksum};
+  for (std::size_t i = 0; i < std::size(fields); ++i)
+    PutNumber(bytes.data() + 8 * (i + 1), fields[i]);
+  PutNumber(bytes.data() + kHeaderSize - 8, ChecksumOf(bytes.data(), kHeaderSize - 8));
+  return bytes;
+}
+
+struct DecodedHeader {
+  JournalHeader header;
+  unsigned long long bodyChecksum = 0;
+};
+
+std::optional<DecodedHeader> DecodeHeader(const char* bytes, std::size_t size) {
+  if (size != kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), bytes) ||
+      GetNumber(bytes + 8) != kFormatVersion ||
+      GetNumber(bytes + kHeaderSize - 8) != ChecksumOf(bytes, kHeaderSize - 8)) {
+    return std::nullopt;
+  }
+  const unsigned long long kind = GetNumber(bytes + 16);
+  if (kind != static_cast<unsigned long long>(JournalKind::kAppend) &&
+      kind != static_cast<unsigned long long>(JournalKind::kInPlace)) {
+    return std::nullopt;
+  }
+  DecodedHeader decoded;
+  decoded.header.kind = static_cast<JournalKind>(kind);
+  decoded.header.identity = {GetNumber(bytes + 24), GetNumber(bytes + 32)};
+  decoded.header.incarnation = GetNumber(bytes + 40);
+  decoded.header.formerLength = GetNumber(bytes + 48);
+  decoded.bodyChecksum = GetNumber(bytes + 56);
+  return decoded;
+}
+
+struct Progress {
+  unsigned long long sequence = 0;
+  FileState after;
+  unsigned long long written = 0;
+  bool changing = false;
+  unsigned long long low = 0;
+  unsigned long long high = 0;
+  unsigned long long headLength = 0;
+  unsigned long long headChecksum = 0;
+};
+
+std::array<char, kSlotSize> EncodeProgress(const Progress& progress) {
+  std::array<char, kSlotSize> bytes{};
+  const unsigned long long fields[] = {progress.sequence,
+                                       progress.after.size,
+                                       progress.after.modified,
+                                       progress.written,
+                                       progress.changing ? 1ull : 0ull,
+                                       progress.low,
+                                       progress.high,
+                                       progress.headLength,
+                                       progress.headChecksum};
+  for (std::size_t i = 0; i < std::size(fields); ++i) PutNumber(bytes.data() + 8 * i, fields[i]);
+  PutNumber(bytes.data() + kSlotSize - 8, ChecksumOf(bytes.data(), kSlotSize - 8));
+  return bytes;
+}
+
+std::optional<Progress> DecodeProgress(const char* bytes) {
+  if (GetNumber(bytes + kSlotSize - 8) != ChecksumOf(bytes, kSlotSize - 8)) return std::nullopt;
+  Progress progress;
+  progress.sequence = GetNumber(bytes);
+  progress.after = {GetNumber(bytes + 8), GetNumber(bytes + 16)};
+  progress.written = GetNumber(bytes + 24);
+  progress.changing = GetNumber(bytes + 32) != 0;
+  progress.low = GetNumber(bytes + 40);
+  progress.high = GetNumber(bytes + 48);
+  progress.headLength = GetNumber(bytes + 56);
+  progress.headChecksum = GetNumber(bytes + 64);
+  if (progress.sequence == 0 || progress.headLength > kHeadSize) return std::nullopt;
+  return progress;
+}
+
+}  // namespace
+
+std::unique_ptr<JournalWriter> JournalWriter::Make(ResultFileOps& ops, const std::string& folder,
+                                                   const std::string& name,
+                                                   const OpenedTarget& target, JournalKind kind,
+                                                   unsigned long long formerLength,
+                                                   FileHandle former, FileState start) {
+  const FileHandle file = ops.CreateNamed(folder, name);
+  if (file == kNoFile) return nullptr;
+  std::unique_ptr<JournalWriter> journal(new JournalWriter(ops, folder, name, file));
+  try {
+    // Until its header is written, the lock is what tells it from one a killed run left.
+    ops.TryLock(file);
+    Checksum body;
+    if (kind == JournalKind::kInPlace) {
+      std::string chunk(kCopyChunk, '\0');
+      formerLength = CopyRange(ops, former, 0, file, kBodyOffset, kToTheEnd, chunk,
+                               [&](std::string_view piece) { body.Add(piece); });
+    }
+    journal->formerLength_ = formerLength;
+    journal->last_ = start;
+    journal->WriteProgress(false, 0, 0);
+    if (kind == JournalKind::kInPlace) ops.Flush(file);
+    const std::array<char, kHeaderSize> header =
+        EncodeHeader({kind, target.identity, target.incarnation, formerLength}, body.Value());
+    ops.WriteAt(file, 0, std::string_view(header.data(), header.size()));
+    ops.Flush(file);
+    ops.SyncFolder(folder);
+  } catch (...) {
+    journal->Close();
+    try {
+      journal->RemoveName();
+    } catch (...) {
+    }
+    throw;
+  }
+  return journal;
+}
+
+JournalWriter::JournalWriter(ResultFileOps& ops, std::string folder, std::string name,
+                             FileHandle file)
+    : ops_(ops), folder_(std::move(folder)), name_(std::move(name)), file_(file) {}
+
+JournalWriter::~JournalWriter() { Close(); }
+
+void JournalWriter::NoteChanging(unsigned long long low, unsigned long long high) {
+  WriteProgress(true, low, high);
+}
+
+void JournalWriter::NoteOwnBytes(std::string_view bytes) {
+  if (head_.size() >= kHeadSize) return;
+  head_.append(bytes.substr(0, kHeadSize - head_.size()));
+}
+
+void JournalWriter::NoteChanged(unsigned long long written, FileState after) {
+  written_ = written;
+  last_ = after;
+  WriteProgress(false, 0, 0);
+}
+
+// The two slots are written in turn, so that a write torn by a kill still leaves the one before.
+void JournalWriter::WriteProgress(bool changing, unsigned long long low, unsigned long long high) {
+  Progress progress;
+  progress.sequence = ++sequence_;
+  progress.after = last_;
+  progress.written = written_;
+  progress.changing = changing;
+  progress.low = low;
+  progress.high = high;
+  progress.headLength = head_.size();
+  progress.headChecksum = ChecksumOf(head_.data(), head_.size());
+  const std::array<char, kSlotSize> bytes = EncodeProgress(progress);
+  ops_.WriteAt(file_, kFirstSlot + (sequence_ % 2) * kSlotSize,
+               std::string_view(bytes.data(), bytes.size()));
+}
+
+std::size_t JournalWriter::ReadFormer(unsigned long long offset, char* buffer,
+                                      std::size_t size) const {
+  return ops_.ReadAt(file_, kBodyOffset + offset, buffer, size);
+}
+
+void JournalWriter::RemoveName() {
+  if (name_.empty()) return;
+  ops_.Remove(folder_, name_);
+  name_.clear();
+}
+
+void JournalWriter::Close() noexcept { ops_.CloseQuietly(std::exchange(file_, kNoFile)); }
+
+std::string KeptFormerName(const std::string& name, int attempt) {
+  const std::size_t dot = name.rfind('.');
+  // A name that is all extension (".profile") keeps it whole.
+  const bool hasExtension = dot != std::string::npos && dot != 0;
+  const std::string stem = hasExtension ? name.substr(0, dot) : name;
+  const std::string extension = hasExtension ? name.substr(dot) : std::string();
+  const std::string mark = attempt <= 1 ? ".former" : ".former-" + std::to_string(attempt);
+  return stem + mark + extension;
+}
+
+namespace {
+
+// One journal found beside the target, read and judged.
+class FoundJournal {
+ public:
+  FoundJournal(ResultFileOps& ops, FileHandle file) : ops_(ops), file_(file) {}
+  ~FoundJournal() { ops_.CloseQuietly(file_); }
+  FoundJournal(const FoundJournal&) = delete;
+  FoundJournal& operator=(const FoundJournal&) = delete;
+
+  enum class Shape {
+    kTorn,     // no header yet: its run was killed before it wrote one
+    kDamaged,  // not a whole journal of this format
+    kWhole,
+  };
+
+  Shape Read() {
+    std::array<char, kBodyOffset> front{};
+    const std::size_t got = ops_.ReadAt(file_, 0, front.data(), front.size());
+    // The header is written last, over zeros: none yet means its run was killed before it changed
+    // its file. Anything else that does not check out (another version's, an older program's
+    // rollback file, a damaged one) may be somebody's only copy of their bytes.
+    const bool noHeader =
+        got < kHeaderSize || std::all_of(front.begin(), front.begin() + kHeaderSize,
+                                         [](char byte) { return byte == 0; });
+    if (noHeader) return Shape::kTorn;
+    const std::optional<DecodedHeader> decoded = DecodeHeader(front.data(), kHeaderSize);
+    if (!decoded || got < kFirstSlot + 2 * kSlotSize) return Shape::kDamaged;
+    header_ = decoded->header;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      const std::optional<Progress> progress =
+          DecodeProgress(front.data() + kFirstSlot + slot * kSlotSize);
+      if (progress && progress->sequence > progress_.sequence) progress_ = *progress;
+    }
+    if (progress_.sequence == 0) return Shape::kDamaged;
+    if (header_.kind == JournalKind::kAppend) return Shape::kWhole;
+    Checksum body;
+    std::string chunk(kCopyChunk, '\0');
+    const unsigned long long length =
+        CopyRange(ops_, file_, kBodyOffset, kNoFile, 0, kToTheEnd, chunk,
+                  [&](std::string_view piece) { body.Add(piece); });
+    return length == header_.formerLength && body.Value() == decoded->bodyChecksum
+               ? Shape::kWhole
+               : Shape::kDamaged;
+  }
+
+  bool NotHeld() { return ops_.TryLock(file_); }
+
+  bool Names(const OpenedTarget& target) const {
+    return header_.identity == target.identity && header_.incarnation == target.incarnation;
+  }
+
+  // Undoes the killed run over the target where it is as that run left it; else keeps out of
+  // the way of whoever wrote it since. Returns where former bytes were kept instead.
+  std::optional<std::string> PlayBack(const OpenedTarget& target) {
+    const FileState now = ops_.StateOf(target.file);
+    const Progress& progress = progress_;
+    const bool asLeft = now == progress.after || (progress.changing && now.size >= progress.low &&
+                                                  now.size <= progress.high);
+    const unsigned long long former = header_.formerLength;
+    std::string chunk(kCopyChunk, '\0');
+    if (header_.kind == JournalKind::kAppend) {
+      // The run's own bytes end here, the write under way taken as complete.
+      const unsigned long long ownEnd = progress.changing
+                                            ? std::max(progress.high, former + progress.written)
+                                            : former + progress.written;
+      if (asLeft) {
+        if (now.size > former) ops_.Truncate(target.file, former);
+      } else if (now.size > ownEnd && ownEnd > former) {
+        // Another program appended after the killed run: its lines move down over the run's,
+        // read through a handle of their own (the target's is for writing only).
+        // Only where the run's first bytes are still there: a file made anew under the same
+        // number holds another's.
+        const FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
+        if (reader == kNoFile) return std::nullopt;
+        unsigned long long moved = 0;
+        try {
+          std::string head(static_cast<std::size_t>(progress.headLength), '\0');
+          const bool own = progress.headLength != 0 &&
+                           ops_.ReadAt(reader, former, head.data(), head.size()) == head.size() &&
+                           ChecksumOf(head.data(), head.size()) == progress.headChecksum;
+          if (!own) {
+            ops_.CloseQuietly(reader);
+            return std::nullopt;
+          }
+          moved = CopyRange(ops_, reader, ownEnd, target.file, former, now.size - ownEnd, chunk);
+        } catch (...) {
+          ops_.CloseQuietly(reader);
+          throw;
+        }
+        ops_.CloseQuietly(reader);
+        ops_.Truncate(target.file, former + moved);
+      } else {
+        return std::nullopt;
+      }
+      ops_.Flush(target.file);
+      return std::nullopt;
+    }
+    if (asLeft) {
+      const unsigned long long copied =
+          CopyRange(ops_, file_, kBodyOffset, target.file, 0, former, chunk);
+      if (copied != former) throw ports::IoError(ports::kReadBeyondEndOfFile);
+      ops_.Truncate(target.file, former);
+      ops_.Flush(target.file);
+      return std::nullopt;
+    }
+    // Written since: the user's content stays, and the former bytes go where a user finds them.
+    for (int attempt = 1; attempt <= kKeptNameAttempts; ++attempt) {
+      const std::string name = KeptFormerName(target.name, attempt);
+      const FileHandle kept = ops_.CreateNamed(target.folder, name);
+      if (kept == kNoFile) continue;
+      try {
+        const unsigned long long copied =
+            CopyRange(ops_, file_, kBodyOffset, kept, 0, former, chunk);
+        if (copied != former) throw ports::IoError(ports::kReadBeyondEndOfFile);
+        ops_.Flush(kept);
+        ops_.Close(kept);
+      } catch (...) {
+        ops_.CloseQuietly(kept);
+        ops_.Remove(target.folder, name);
+        throw;
+      }
+      ops_.SyncFolder(target.folder);
+      return target.folder + name;
+    }
+    // Nowhere to keep them (every name taken, by somebody else perhaps): the journal stays, and
+    // the result as it is.
+    kept_ = true;
+    return std::nullopt;
+  }
+
+  // Whether PlayBack left the journal as the one copy of bytes it had nowhere else to keep.
+  bool Kept() const { return kept_; }
+
+ private:
+  ResultFileOps& ops_;
+  FileHandle file_;
+  JournalHeader header_;
+  bool kept_ = false;
+  // The latest that checks out; none has sequence 0.
+  Progress progress_;
+};
+
+}  // namespace
+
+bool MadeByThisRunsUser(const FoundFile& found) {
+  return found.file != kNoFile && found.regular && found.links == 1 && found.ownedByRunningUser;
+}
+
+JournalRecovery RecoverFromJournals(ResultFileOps& ops, const OpenedTarget& target,
+                                    const std::string& ownName, const std::string& suffix) {
+  JournalRecovery recovery;
+  // Its own name first, then every other in the folder: a run on another name of the same file
+  // may have been killed. A folder that cannot be listed is looked at under the own name only.
+  std::vector<std::string> names = {ownName};
+  try {
+    for (std::string& name : ops.NamesEndingIn(target.folder, suffix)) {
+      if (name != ownName) names.push_back(std::move(name));
+    }
+  } catch (const ports::IoError&) {
+  }
+  for (const std::string& name : names) {
+    const std::optional<FoundFile> found = ops.OpenFound(target.folder, name);
+    if (!found) continue;
+    if (!MadeByThisRunsUser(*found)) {
+      ops.CloseQuietly(found->file);
+      continue;
+    }
+    // Closed before its name is removed: Windows keeps the name of an open file.
+    bool remove = false;
+    {
+      FoundJournal journal(ops, found->file);
+      const FoundJournal::Shape shape = journal.Read();
+      if (shape == FoundJournal::Shape::kWhole && journal.Names(target)) {
+        if (std::optional<std::string> kept = journal.PlayBack(target)) {
+          recovery.keptFormerIn.push_back(std::move(*kept));
+        }
+        remove = !journal.Kept();
+      } else {
+        // The target's lock is this run's, so no run still going on has a journal of this file.
+        // One under the own name that is this user's and of no file the name leads to now (a
+        // run killed before it finished its header, a file deleted since) is no use to anyone;
+        // nor is one without a header under another name that no run holds: its run had not
+        // changed its file yet. One whose kept bytes do not check out is left for a person.
+        remove = shape != FoundJournal::Shape::kDamaged &&
+                 (name == ownName || (shape == FoundJournal::Shape::kTorn && journal.NotHeld()));
+      }
+    }
+    if (remove) {
+      ops.Remove(target.folder, name);
+      ops.SyncFolder(target.folder);
+    }
+  }
+  return recovery;
+}
+
+}  // namespace platform
