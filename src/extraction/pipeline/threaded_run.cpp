@@ -26,10 +26,11 @@ namespace {
 
 // Who writes the blocks the cutters cut. Each cutter its own: the output goes to the result from
 // the cache of the processor that cut it, and no thread more than the processors runs, which pays
-// on few processors (measured on 2 to 4). The caller: on more, the cutters then never wait for
-// their turn, which the writes, one at a time, would make them do (a third slower on 6 and 8).
+// on few processors (a run 11 to 22 % shorter on 2 and 3). The caller: on more, the cutters then
+// never wait for their turn, which the writes, one at a time, would make them do (no faster on 4,
+// a third slower on 6 and 8).
 enum class Writer { kEachCutter, kCaller };
-constexpr unsigned kMostSelfWriting = 4;  // cutters that write their own
+constexpr unsigned kMostSelfWriting = 3;  // cutters that write their own
 
 // What one cutting thread works in, reused block after block so that it stays in its processor's
 // cache: the block when the thread reads it itself, and its output when it writes it itself.

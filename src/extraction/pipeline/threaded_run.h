@@ -1,4 +1,4 @@
-// The pipeline on threads: one reads (or places) blocks and several cut them. On up to four
+// The pipeline on threads: one reads (or places) blocks and several cut them. On up to three
 // processors each cutter writes its own blocks in turn and the calling thread writes what the
 // reader cut itself; on more the calling thread writes every block, in order.
 #pragma once
