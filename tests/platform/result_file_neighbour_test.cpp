@@ -26,10 +26,14 @@
 #include "platform/result_file.h"
 #include "platform/result_file_ops.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace platform {
 namespace {
+
+using support::ReadFile;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -42,16 +46,6 @@ constexpr gid_t kVictimGroup = 1;
 const std::string kFormer = "the victim's former line\r\n";
 const std::string kNew = "the victim's new line\r\n";
 const std::string kAttackers = "the attacker's bytes\r\n";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // Becomes `uid` for good (root stays root); false where that is refused.
 bool Become(uid_t uid, gid_t gid) {

@@ -1,6 +1,7 @@
-// The tests' file helpers: a whole file written or read as bytes, and a snapshot of a folder to
+// The tests' file helpers: a whole file written or read as bytes, a snapshot of a folder to
 // compare before and after a run, so that one comparison shows the run changed nothing and left
-// nothing behind. Every path is a std::filesystem::path, which a std::string converts to.
+// nothing behind, and a folder's files by name and bytes. Every path is a std::filesystem::path,
+// which a std::string converts to.
 #pragma once
 
 #include <filesystem>
@@ -59,6 +60,16 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
   std::map<std::string, std::string> entries;
   detail::AddToSnapshot(folder, "", entries);
   return entries;
+}
+
+// Each file directly in `folder` by name, with its bytes alone: for comparing with the files a
+// test writes out in full.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
 }
 
 }  // namespace support
