@@ -1,7 +1,7 @@
 // What a cut reads and whom it tells: the input as the cutter sees it (read, read again at an
 // offset, the length counted at opening, a read that gives up after a while, a spill file for a
-// line too long for memory) and the caller's hooks for failures and progress. Below both the
-// pipeline that does the cut and the front header that starts it.
+// line too long for memory), the caller's hooks for failures and progress, and how it ended. Below
+// both the pipeline that does the cut and the front header that starts it.
 #pragma once
 
 #include <chrono>
@@ -51,5 +51,9 @@ struct CutReport {
   // complete line read (null when there was none).
   std::function<void(const std::string* lastLine)> readEnded;
 };
+
+// How the input ended: read up to its length (or the end of a pipe), or at a byte 26, which ends
+// it wherever it stands.
+enum class InputEnd { kReadToEnd, kEndOfFileMark };
 
 }  // namespace extraction

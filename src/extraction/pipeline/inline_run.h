@@ -17,11 +17,11 @@ namespace extraction::pipeline {
 // Everything on the calling thread, one block at a time.
 class InlineRun final : public SlotSink {
  public:
-  InlineRun(const Layout& layout, const TemplateParts& parts, CutSink& result,
+  InlineRun(const Layout& layout, const TemplateParts& parts, LineEnd lineEnd, CutSink& result,
             const CutReport& report)
-      : slot_(layout), cutter_(parts), result_(result), report_(report) {}
+      : slot_(layout), cutter_(parts, lineEnd), result_(result), report_(report) {}
 
-  void Run(LineReader& reader) {
+  InputEnd Run(LineReader& reader) {
     reader_ = &reader;
     try {
       reader.Run();
@@ -30,6 +30,7 @@ class InlineRun final : public SlotSink {
       throw;
     }
     if (report_.readEnded) report_.readEnded(reader.tracker().LastLine());
+    return reader.metEndOfFileMark() ? InputEnd::kEndOfFileMark : InputEnd::kReadToEnd;
   }
 
   Slot& Acquire() override {
@@ -71,11 +72,11 @@ class InlineRun final : public SlotSink {
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
-inline void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                      CutSink& result, const CutReport& report) {
-  InlineRun run(layout, parts, result, report);
-  InOrderReader reader(input, parts, layout, run, PipeBlocks::kEachRead);
-  run.Run(reader);
+inline InputEnd RunInline(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+                          const Layout& layout, CutSink& result, const CutReport& report) {
+  InlineRun run(layout, parts, lineEnd, result, report);
+  InOrderReader reader(input, parts, lineEnd, layout, run, PipeBlocks::kEachRead);
+  return run.Run(reader);
 }
 
 }  // namespace extraction::pipeline

@@ -58,6 +58,8 @@ class LineReader {
   const LastLineTracker& tracker() const { return tracker_; }
   // Whether the input ended before the length counted when it was opened.
   bool shrank() const { return shrank_; }
+  // Whether a byte 26 was read, which ends the input there.
+  bool metEndOfFileMark() const { return markMet_; }
 
  protected:
   // How the input is read: in order, or at the reader's offset, which a placer moves.
@@ -65,15 +67,16 @@ class LineReader {
 
   // `lookAheadThreads`: how many threads may read ahead through a long line (see LookAhead), when
   // the reader places.
-  LineReader(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-             SlotSink& sink, Reads reads, PipeBlocks pipeBlocks, unsigned lookAheadThreads = 0)
+  LineReader(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+             const Layout& layout, SlotSink& sink, Reads reads, PipeBlocks pipeBlocks,
+             unsigned lookAheadThreads = 0)
       : input_(input),
         layout_(layout),
         sink_(sink),
         wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
         placing_(reads == Reads::kAtOffsets),
         lookAheadThreads_(placing_ ? lookAheadThreads : 0),
-        longLine_(parts, input.openSpill) {}
+        longLine_(parts, input.openSpill, HeldLine::kDefaultMemoryCap, lineEnd) {}
 
   [[noreturn]] void Shrank() {
     shrank_ = true;
@@ -103,6 +106,7 @@ class LineReader {
       if (const void* mark = std::memchr(at + filled, kEndOfFileMark, got)) {
         got = static_cast<std::size_t>(static_cast<const char*>(mark) - (at + filled));
         ended_ = true;
+        markMet_ = true;
       }
       tracker_.Follow(std::string_view(at + filled, got));
       filled += got;
@@ -225,6 +229,7 @@ class LineReader {
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;
+  bool markMet_ = false;
 };
 
 inline void ReportReadFailure(bool shrank, const std::string* lastLine, const CutReport& report) {
