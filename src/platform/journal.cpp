@@ -327,6 +327,11 @@ class FoundJournal {
                                                   now.size <= progress.high);
     const unsigned long long former = header_.formerLength;
     std::string chunk(kCopyChunk, '\0');
+    if (asLeft) {
+      // A playback that fails or is killed half way leaves a result the next run must still take
+      // for the one this journal puts back, not for somebody's edit: noted before it starts.
+      NotePlayback(now, std::min(now.size, former), std::max(now.size, former));
+    }
     if (header_.kind == JournalKind::kAppend) {
       // The run's own bytes end here, the write under way taken as complete.
       const unsigned long long ownEnd = progress.changing
@@ -401,6 +406,23 @@ class FoundJournal {
   bool Kept() const { return kept_; }
 
  private:
+  // A playback is idempotent: once noted as a change under way that leaves the target's size
+  // between `low` and `high`, the next run plays it back again whatever the playback got to.
+  // Flushed, as the playback's own writes are.
+  void NotePlayback(const FileState& now, unsigned long long low, unsigned long long high) {
+    Progress noted = progress_;
+    noted.sequence = progress_.sequence + 1;
+    noted.after = now;
+    noted.changing = true;
+    noted.low = low;
+    noted.high = high;
+    const std::array<char, kSlotSize> bytes = EncodeProgress(noted);
+    ops_.WriteAt(file_, kFirstSlot + (noted.sequence % 2) * kSlotSize,
+                 std::string_view(bytes.data(), bytes.size()));
+    ops_.Flush(file_);
+    progress_ = noted;
+  }
+
   ResultFileOps& ops_;
   FileHandle file_;
   JournalHeader header_;

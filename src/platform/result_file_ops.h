@@ -70,9 +70,10 @@ struct FileState {
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 
-// A file found under a name that a killed run may have left, opened for reading only if it is a
-// regular file reached without following a link; what the system says of it, not whether to
-// trust it.
+// A file found under a name that a killed run may have left, opened only if it is a regular file
+// reached without following a link (for reading, and for writing too where it is the running
+// user's and allows it, so that a journal played back can note that its playback is under way);
+// what the system says of it, not whether to trust it.
 struct FoundFile {
   FileHandle file = kNoFile;  // kNoFile where it was not opened (not regular, not readable)
   bool regular = false;

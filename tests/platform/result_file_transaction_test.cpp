@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result_file.h"
@@ -215,6 +216,76 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
           << "names: " << found.size()
           << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
       EXPECT_TRUE(disk.HoldingSpaceBeyondTheirEnd().empty());
+    }
+  }
+}
+
+// Playing a journal back may itself fail (a full disk, an I/O error) or be killed; the run after
+// it must still find the result as the first killed run's journal can put it back, and not take
+// the half-played result for somebody's edit.
+// A disk of its own with the same files: the copy of a FakeDisk shares their nodes.
+FakeDisk Apart(const FakeDisk& disk) {
+  FakeDisk copy = disk;
+  std::map<const FakeDisk::Node*, std::shared_ptr<FakeDisk::Node>> made;
+  for (auto& [name, node] : copy.names) {
+    std::shared_ptr<FakeDisk::Node>& own = made[node.get()];
+    if (!own) own = std::make_shared<FakeDisk::Node>(*node);
+    node = own;
+  }
+  return copy;
+}
+
+TEST(ResultFileTransaction, APlaybackThatFailsOrIsKilledIsPlayedBackByTheRunAfter) {
+  for (const Case& c : kCases) {
+    if (!c.former || !c.folderTakesNewFiles) continue;
+    FakeDisk clean = DiskFor(c);
+    const auto before = clean.Snapshot();
+    const auto after = FinalFiles(c, clean);
+    RunOnce(clean, c);
+    for (int at = 1; at <= clean.totalCalls; ++at) {
+      FakeDisk killed = DiskFor(c);
+      killed.killAt = at;
+      RunOnce(killed, c);
+      killed.Restart();
+      killed.calls.clear();
+      killed.totalCalls = 0;
+      // The playback's own calls, counted on a copy.
+      FakeDisk counted = Apart(killed);
+      try {
+        ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(counted));
+      } catch (const ports::IoError&) {
+      }
+      // Each call of the next run failing, then each killing it; then the run after that.
+      std::vector<std::pair<std::string, int>> faults;
+      for (const auto& [kind, count] : counted.calls) {
+        for (int n = 1; n <= count; ++n) faults.emplace_back(kind, n);
+      }
+      for (int n = 1; n <= counted.totalCalls; ++n) faults.emplace_back("", n);
+      for (const auto& [kind, n] : faults) {
+        SCOPED_TRACE(std::string(c.name) + ": killed at call " + std::to_string(at) +
+                     ", then the next run " +
+                     (kind.empty() ? "killed at call " + std::to_string(n)
+                                   : "failing at call " + std::to_string(n) + " of " + kind));
+        FakeDisk disk = Apart(killed);
+        if (kind.empty()) {
+          disk.killAt = n;
+        } else {
+          disk.failKind = kind;
+          disk.failAt = n;
+        }
+        try {
+          ResultFile failing(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+        } catch (const ports::IoError&) {
+        } catch (const Killed&) {
+        }
+        disk.Restart();
+        disk.calls.clear();
+        NextRun(disk);
+        const auto found = disk.Snapshot();
+        EXPECT_TRUE(found == before || found == after)
+            << "names: " << found.size()
+            << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
+      }
     }
   }
 }
