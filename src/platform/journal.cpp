@@ -318,6 +318,8 @@ class FoundJournal {
     return header_.identity == target.identity && header_.incarnation == target.incarnation;
   }
 
+  const FileIdentity& Identity() const { return header_.identity; }
+
   // Undoes the killed run over the target where it is as that run left it; else keeps out of
   // the way of whoever wrote it since. Returns where former bytes were kept instead.
   std::optional<std::string> PlayBack(const OpenedTarget& target) {
@@ -433,6 +435,25 @@ class FoundJournal {
 
 }  // namespace
 
+namespace {
+
+// Whether some name in `folder` may still lead to the file `identity` names: the result's name was
+// given to another file (`mv` over it) while the killed run's file lives on under a second name,
+// whose run plays the journal back. A reused number counts too, and a folder that cannot be listed.
+bool MayBeNamedInFolder(ResultFileOps& ops, const std::string& folder,
+                        const FileIdentity& identity) {
+  try {
+    for (const std::string& name : ops.NamesEndingIn(folder, "")) {
+      if (ops.IdentityOf(folder, name) == identity) return true;
+    }
+  } catch (const ports::IoError&) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool MadeByThisRunsUser(const FoundFile& found) {
   return found.file != kNoFile && found.regular && found.links == 1 && found.ownedByRunningUser;
 }
@@ -469,11 +490,18 @@ JournalRecovery RecoverFromJournals(ResultFileOps& ops, const OpenedTarget& targ
       } else {
         // The target's lock is this run's, so no run still going on has a journal of this file.
         // One under the own name that is this user's and of no file the name leads to now (a
-        // run killed before it finished its header, a file deleted since) is no use to anyone;
-        // nor is one without a header under another name that no run holds: its run had not
-        // changed its file yet. One whose kept bytes do not check out is left for a person.
+        // run killed before it finished its header, a file deleted since) is no use to anyone,
+        // unless its file lives on under another name here; nor is one without a header under
+        // another name that no run holds: its run had not changed its file yet. One whose kept
+        // bytes do not check out is left for a person.
         remove = shape != FoundJournal::Shape::kDamaged &&
                  (name == ownName || (shape == FoundJournal::Shape::kTorn && journal.NotHeld()));
+        // The target under the journal's number is a later file: no two files share one.
+        if (remove && shape == FoundJournal::Shape::kWhole &&
+            !(journal.Identity() == target.identity) &&
+            MayBeNamedInFolder(ops, target.folder, journal.Identity())) {
+          remove = false;
+        }
       }
     }
     if (remove) {
