@@ -65,6 +65,7 @@ bench: deps
 	  votamberlit-cut
 	@bench/run.sh $(BENCH_BUILD)
 	@bench/cli_rows.sh $(BENCH_BUILD)
+	@bench/range_rows.sh $(BENCH_BUILD)
 
 # A portable archive of the installed tree, in $(BUILD); it runs wherever it is unpacked.
 package: build

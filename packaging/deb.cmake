@@ -13,6 +13,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window draws in Tahoma, which Debian ships in fonts-wine; it works without it, in another
 # sans serif.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, xdg-utils")
+# votamberlit-dask, the driver for a Dask cluster, is a Python script over Dask's distributed
+# scheduler; the rest of the package needs neither.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-distributed")
 # The summary line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "VoTamberlit reads a text file and keeps of each line only the part that lies

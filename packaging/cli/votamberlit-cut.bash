@@ -22,14 +22,15 @@ _votamberlit_cut() {
       return
       ;;
     -d | --d | --de | --del | --deli | --delim | --delimi | --delimit | --delimite | --delimiter | \
-      -m | --m | --ma | --mar | --mark | --marke | --marker)
+      -m | --m | --ma | --mar | --mark | --marke | --marker | \
+      --range | --ranges)
       COMPREPLY=()
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-d --delimiter= -n --numbering -m --marker= -o --output= -a
-      --append --lf --crlf --progress -q --quiet -h --help -V --version' -- "$cur"))
+      --append --lf --crlf --progress -q --quiet --range= --ranges= -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY[0]:-} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

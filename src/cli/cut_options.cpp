@@ -1,7 +1,10 @@
 #include "cli/cut_options.h"
 
+#include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/standard_output.h"
 
@@ -14,6 +17,7 @@ std::string HelpText() {
   const char* systemLineEnd = platform::SystemEndsLinesInCrLf() ? "CR LF" : "LF";
   return std::string(
              "Usage: votamberlit-cut [OPTION]... TEMPLATE [INPUT]...\n"
+             "  or:  votamberlit-cut --ranges=N FILE\n"
              "Cut every line of each INPUT down to the part between the prefix and the suffix\n"
              "of TEMPLATE, as VoTamberlit's Search does, and write the cut lines to standard\n"
              "output, each ending in ") +
@@ -42,6 +46,11 @@ std::string HelpText() {
          "                          even when it is not a terminal, and a last line of\n"
          "                          the bytes read, the time and the rate\n"
          "  -q, --quiet           show no progress bar\n"
+         "      --range=START-END cut only the lines of the one INPUT file that start at\n"
+         "                          byte START up to (not including) byte END, each read\n"
+         "                          to its end; no END: to the end of the file\n"
+         "      --ranges=N        print N ranges of about equal size that tile FILE, one\n"
+         "                          START-END a line, for --range\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
@@ -56,13 +65,21 @@ std::string HelpText() {
          q + "C:\\data\\notes.txt" + q + " into " + q + "notes" + q +
          ".\n"
          "\n"
+         "Ranges that tile a file, each cut by --range, give joined in order the bytes of\n"
+         "one run, up to the part that meets a byte 26: that part ends there with status\n"
+         "3, and the parts after it are to be dropped.\n"
+         "\n"
          "Exit status: 0 when every input was cut (also when no line matched), 1 when an\n"
-         "input or the output failed, 2 for a wrong command line.\n";
+         "input or the output failed, 2 for a wrong command line, 3 with --range when\n"
+         "the input's end mark was met (what was written is complete and right).\n";
 }
 
 const char kVersionText[] = "votamberlit-cut 1.167B\n";
 
 namespace {
+
+// More ranges than any cluster has tasks to give them to.
+constexpr unsigned long long kMostPlannedRanges = 1'000'000;
 
 enum class Option {
   kDelimiter,
@@ -75,7 +92,9 @@ enum class Option {
   kProgress,
   kQuiet,
   kHelp,
-  kVersion
+  kVersion,
+  kRange,
+  kRanges
 };
 
 // An option the tool knows, by its names, and whether a value follows it.
@@ -98,7 +117,31 @@ constexpr KnownOption kKnownOptions[] = {
     {'q', "quiet", false, Option::kQuiet},
     {'h', "help", false, Option::kHelp},
     {'V', "version", false, Option::kVersion},
+    {0, "range", true, Option::kRange},
+    {0, "ranges", true, Option::kRanges},
 };
+
+// A byte offset or a count: decimal digits only, within the type's range.
+unsigned long long Number(std::string_view digits, const std::string& what) {
+  unsigned long long number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    throw UsageError("invalid " + what);
+  }
+  return number;
+}
+
+extraction::ByteRange RangeOf(std::string_view value) {
+  const std::string what = "range '" + std::string(value) + "'";
+  const std::size_t dash = value.find('-');
+  if (dash == std::string_view::npos) throw UsageError("invalid " + what);
+  extraction::ByteRange range;
+  range.start = Number(value.substr(0, dash), what);
+  const std::string_view end = value.substr(dash + 1);
+  range.end = end.empty() ? ~0ULL : Number(end, what);
+  if (range.end < range.start) throw UsageError("invalid " + what + ": END is before START");
+  return range;
+}
 
 const KnownOption& LongOption(std::string_view name) {
   const KnownOption* found = nullptr;
@@ -167,6 +210,18 @@ void Apply(const KnownOption& spec, const Value& value, Command& command,
     case Option::kVersion:
       command.request = Request::kVersion;
       break;
+    case Option::kRange:
+      options.range = RangeOf(value.path);
+      break;
+    case Option::kRanges: {
+      const unsigned long long count = Number(value.path, "number of ranges '" + value.path + "'");
+      if (count == 0 || count > kMostPlannedRanges) {
+        throw UsageError("the number of ranges must be from 1 to " +
+                         std::to_string(kMostPlannedRanges));
+      }
+      command.plannedRanges = static_cast<unsigned>(count);
+      break;
+    }
   }
 }
 
@@ -225,6 +280,12 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
   }
   if (command.request != Request::kCut) return command;
   CommandLineOptions& options = command.options;
+  if (command.plannedRanges != 0) {
+    if (operands.size() != 1) throw UsageError("'--ranges' takes one FILE");
+    command.request = Request::kPlanRanges;
+    command.planned = operands.front()->path;
+    return command;
+  }
   if (operands.empty()) throw UsageError("missing TEMPLATE");
   if (options.resultMode == ports::ResultMode::kAppend && !options.outputPath) {
     throw UsageError("option '--append' needs '--output'");
@@ -239,6 +300,10 @@ Command ParseCommandLine(const std::vector<platform::Argument>& arguments) {
   options.extractionTemplate = operands.front()->text;
   for (std::size_t i = 1; i < operands.size(); ++i) options.inputs.push_back(operands[i]->path);
   if (options.inputs.empty()) options.inputs.push_back("-");
+  // A range is of one file's bytes, read where it lies.
+  if (options.range && (options.inputs.size() != 1 || options.inputs.front() == "-")) {
+    throw UsageError("'--range' takes one INPUT file");
+  }
   return command;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extraction/extraction_rule.h"
+#include "extraction/line_range.h"
 #include "platform/command_line.h"
 #include "ports/result_mode.h"
 
@@ -35,13 +36,18 @@ struct CommandLineOptions {
   LineEnds lineEnds = LineEnds::kCrLf;
   ProgressDisplay progress = ProgressDisplay::kWhenWatched;
   std::vector<std::string> inputs;  // "-" is the standard input; none given means it alone
+  // Only the lines of the one input file that start in these bytes, for a part of a split job.
+  std::optional<extraction::ByteRange> range;
 };
 
-enum class Request { kCut, kHelp, kVersion };
+// kPlanRanges: print `plannedRanges` ranges that tile the file `planned`, one a line.
+enum class Request { kCut, kHelp, kVersion, kPlanRanges };
 
 struct Command {
   Request request = Request::kCut;
   CommandLineOptions options;
+  unsigned plannedRanges = 0;
+  std::string planned;
 };
 
 class UsageError : public std::runtime_error {

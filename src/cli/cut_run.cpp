@@ -1,5 +1,6 @@
 #include "cli/cut_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "extraction/cut_job.h"
 #include "extraction/cut_lines.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/line_range.h"
 #include "platform/command_line.h"
+#include "platform/input_file.h"
 #include "platform/standard_output.h"
 #include "ports/io_error.h"
 
@@ -90,6 +94,46 @@ std::vector<extraction::JobInput> JobInputs(const std::vector<std::string>& inpu
   return job;
 }
 
+// A range is found in a file read where it lies; a pipe would have to be read through to it,
+// which the system calls an illegal seek.
+ports::IoError CannotSeek() {
+  return ports::IoError(ESPIPE, "I/O error " + std::to_string(ESPIPE))
+      .SaidBySystem(std::generic_category().message(ESPIPE));
+}
+
+void NeedsReadingAtOffsets(const extraction::CutInput& input) {
+  if (!input.readAgain) throw CannotSeek();
+}
+
+// The lines of `whole` that start in `range`. A file that counts no length (one the system
+// makes up as it is read) holds no range.
+extraction::CutInput InRange(const extraction::CutInput& whole, extraction::ByteRange range) {
+  NeedsReadingAtOffsets(whole);
+  extraction::CutInput counted = whole;
+  if (!counted.length) counted.length = 0;
+  return extraction::LinesInRange(counted, range);
+}
+
+// Prints `count` ranges that tile the file at `path`, "START-END" a line.
+int PlanRanges(const std::string& path, unsigned count) {
+  std::optional<unsigned long long> length;
+  try {
+    platform::InputFile file(path);
+    length = file.Length();
+    file.Close();
+    if (!length) throw CannotSeek();
+  } catch (const ports::IoError& error) {
+    ReportFailure(path, FailureText(error));
+    return kFailed;
+  }
+  std::string lines;
+  for (const extraction::ByteRange& range : extraction::PlanRanges(*length, count)) {
+    lines += std::to_string(range.start) + "-" + std::to_string(range.end) + "\n";
+  }
+  platform::WriteStandard(platform::StandardStream::kOutput, lines);
+  return kSucceeded;
+}
+
 // The run's state shared by its steps: what it cuts with and where a failure is to be told.
 class Run {
  public:
@@ -111,7 +155,9 @@ class Run {
     for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
       failedAt_ = Name(options_.inputs[i]);
       try {
-        Cut(job, i, sink);
+        if (Cut(job, i, sink) == extraction::InputEnd::kEndOfFileMark && options_.range) {
+          status = kEndMarkMet;
+        }
       } catch (const ports::IoError& error) {
         Fail(FailureText(error));
         // The output is gone; a failed input is one of several.
@@ -138,18 +184,19 @@ class Run {
       }
       ResultOutput output(job.ResultSink());
       OutputSink sink(output, options_.lineEnds);
+      bool marked = false;
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
         failedAt_ = Name(options_.inputs[i]);
-        Cut(job, i, sink);
+        marked = Cut(job, i, sink) == extraction::InputEnd::kEndOfFileMark;
       }
       failedAt_ = path;
       job.Commit();
+      meter_.Finish();
+      return marked && options_.range ? kEndMarkMet : kSucceeded;
     } catch (const ports::IoError& error) {
       Fail(FailureText(error));
       return kFailed;
     }
-    meter_.Finish();
-    return kSucceeded;
   }
 
   // The former content of a result that an interrupted run had rewritten in place, kept beside it
@@ -190,8 +237,9 @@ class Run {
     return options_.outputPath ? *options_.outputPath : kStandardOutputName;
   }
 
-  void Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
-    job.Cut(input, parts_, sink, report_, [this, input](extraction::CutInput reading) {
+  extraction::InputEnd Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
+    return job.Cut(input, parts_, sink, report_, [this, input](extraction::CutInput reading) {
+      if (options_.range) reading = InRange(reading, *options_.range);
       return meter_.Following(input, std::move(reading));
     });
   }
@@ -234,6 +282,8 @@ int RunCommand(const std::vector<platform::Argument>& arguments,
       case Request::kVersion:
         platform::WriteStandard(platform::StandardStream::kOutput, kVersionText);
         return kSucceeded;
+      case Request::kPlanRanges:
+        return PlanRanges(command.planned, command.plannedRanges);
       case Request::kCut:
         break;
     }

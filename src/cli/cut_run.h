@@ -15,6 +15,9 @@ namespace cli {
 inline constexpr int kSucceeded = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kWrongCommandLine = 2;
+// With --range: the input's end mark was met, and what was written is complete and right; a driver
+// drops the parts after this one.
+inline constexpr int kEndMarkMet = 3;
 // What a shell shows for a program that SIGPIPE ended: a closed output ends the run with it.
 inline constexpr int kOutputClosed = 141;
 

@@ -76,8 +76,8 @@ void CutJob::OpenResult(const std::string& path, ports::ResultMode mode) {
 
 CutSink& CutJob::ResultSink() { return *result_; }
 
-void CutJob::Cut(std::size_t index, const TemplateParts& parts, CutSink& sink,
-                 const CutReport& report, const std::function<CutInput(CutInput)>& reading) {
+InputEnd CutJob::Cut(std::size_t index, const TemplateParts& parts, CutSink& sink,
+                     const CutReport& report, const std::function<CutInput(CutInput)>& reading) {
   OpenInput(index);
   // Held here alone, so that an input that fails is closed then, and the next can still be cut.
   const std::unique_ptr<InputSource> source = std::move(opened_[index]);
@@ -85,8 +85,9 @@ void CutJob::Cut(std::size_t index, const TemplateParts& parts, CutSink& sink,
   if (reading) input = reading(std::move(input));
   CutOptions cutting;
   cutting.workers = platform::UsableProcessorCount();
-  WriteCutLines(input, parts, sink, report, cutting);
+  const InputEnd end = WriteCutLines(input, parts, sink, report, cutting);
   source->Close();
+  return end;
 }
 
 void CutJob::Commit() {

@@ -1,6 +1,7 @@
 #include "extraction/cut_lines.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/inline_run.h"
@@ -16,16 +17,18 @@ constexpr unsigned kMaxWorkers = 8;
 
 using pipeline::kBlockSize;
 
-void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report, const CutOptions& options) {
+InputEnd WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
+                       const CutReport& report, const CutOptions& options) {
   const pipeline::Layout layout = pipeline::LayoutFor(input.length);
   const bool oneBlock = input.length && *input.length <= kBlockSize;
   const unsigned workers = std::min(options.workers, kMaxWorkers);
-  if (!oneBlock && workers > 1 &&
-      pipeline::RunOnThreads(input, parts, layout, workers, result, report)) {
-    return;
+  if (!oneBlock && workers > 1) {
+    if (std::optional<InputEnd> end =
+            pipeline::RunOnThreads(input, parts, layout, workers, result, report)) {
+      return *end;
+    }
   }
-  pipeline::RunInline(input, parts, layout, result, report);
+  return pipeline::RunInline(input, parts, layout, result, report);
 }
 
 }  // namespace extraction

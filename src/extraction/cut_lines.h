@@ -1,7 +1,7 @@
 // Cuts every line of an input by the extraction rule and writes the cut lines, each followed by
 // CR LF, in input order to a sink, reading the input once. Reading, cutting and writing overlap:
 // one thread reads blocks of whole lines, as many threads as the caller allows cut them, and the
-// blocks are written in order: on up to four processors each by the thread that cut it, in its
+// blocks are written in order: on up to three processors each by the thread that cut it, in its
 // turn, and on more by the calling thread. Of an input that can be read at any offset, the reading
 // thread only finds where each block ends, and the cutting threads read their blocks themselves.
 // A small input, or a single processor, is done on the calling thread alone. Memory is bounded by
@@ -67,8 +67,12 @@ struct CutOptions {
   unsigned workers = 1;
 };
 
+// How the input ended: read up to its length (or the end of a pipe), or at a byte 26, which ends
+// it wherever it stands.
+enum class InputEnd { kReadToEnd, kEndOfFileMark };
+
 // The whole input up to its length, or up to a byte 26 (which ends it), cut by `parts`.
-void WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
-                   const CutReport& report, const CutOptions& options = {});
+InputEnd WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSink& result,
+                       const CutReport& report, const CutOptions& options = {});
 
 }  // namespace extraction

@@ -202,6 +202,27 @@ row "a folder missing on the way to the output" posix 1 '' 'votamberlit-cut: non
 row "a closed standard input" posix 1 '' 'votamberlit-cut: standard input: Bad file descriptor\n' closed -- "$T"
 row "a full device with -o" posix 1 '' 'votamberlit-cut: /dev/full: No space left on device\n' none -- -o /dev/full "$T" in.txt
 
+# Byte ranges of in.txt, for a split job: a range owns the lines that start in it (at 0 or after
+# an LF), read to their end. in.txt's lines start at 0, 19, 38, 57 (abc, then byte 26) and 65.
+row "--range: the lines that start in it" 0 "no prefix here${nl}a${nl}" '' none -- --range=19-57 "$T" in.txt
+row "--range from inside a CR LF and inside a line" 0 "no prefix here${nl}a${nl}" '' none -- --range=18-40 "$T" in.txt
+row "--range meeting the end mark: status 3" 3 "abc${nl}" '' none -- --range=40- "$T" in.txt
+row "--range after the end mark: its own lines, status 0" 0 "not read${nl}" '' none -- --range=60-70 "$T" in.txt
+row "--range inside one line: nothing" 0 '' '' none -- --range=1-18 "$T" in.txt
+row "--range past the end: nothing" 0 '' '' none -- --range=100-200 "$T" in.txt
+row "--range to a file without a final line end" 0 "b${nl}" '' file:'x\nC:\\data\\b.txt' -- --range=1- "$T" ../stdin
+expect_files=(out.txt 'abc\r\n')
+row "--range with -o: the part is committed, status 3" 3 '' '' none -- --range=40-60 -o out.txt "$T" in.txt
+row "--ranges=3 tiles the file" 0 '0-25\n25-50\n50-74\n' '' none -- --ranges=3 in.txt
+row "--ranges of an empty file" 0 '0-0\n0-0\n' '' file:'' -- --ranges=2 ../stdin
+row "--range of a pipe" posix 1 '' 'votamberlit-cut: /dev/stdin: Illegal seek\n' pipe:'C:\\data\\b.txt\n' -- --range=0- "$T" /dev/stdin
+row "a missing file to plan" 1 '' "votamberlit-cut: missing.txt: $not_found\n" none -- --ranges=2 missing.txt
+row "--range without an END's digits" 2 '' "votamberlit-cut: invalid range '5'\n$usage" none -- --range=5 "$T" in.txt
+row "--range ending before it starts" 2 '' "votamberlit-cut: invalid range '9-3': END is before START\n$usage" none -- --range=9-3 "$T" in.txt
+row "--range over two inputs" 2 '' "votamberlit-cut: '--range' takes one INPUT file\n$usage" none -- --range=0-9 "$T" in.txt second.txt
+row "--range of the standard input" 2 '' "votamberlit-cut: '--range' takes one INPUT file\n$usage" none -- --range=0-9 "$T"
+row "--ranges=0" 2 '' "votamberlit-cut: the number of ranges must be from 1 to 1000000\n$usage" none -- --ranges=0 in.txt
+
 # The command line itself.
 row "no template" 2 '' "votamberlit-cut: missing TEMPLATE\n$usage" none --
 row "an unknown option" 2 '' "votamberlit-cut: invalid option -- 'x'\n$usage" none -- -x "$T"
@@ -229,7 +250,7 @@ if by_hand "--help" 0; then
   head -n 1 ../stdout | grep -qx 'Usage: votamberlit-cut \[OPTION\]... TEMPLATE \[INPUT\]...' ||
     fail "no usage line first"
   for option in -d, --delimiter= -n, --numbering -m, --marker= -o, --output= -a, --append --lf \
-    --crlf --progress -q, --quiet -h, --help -V, --version Example:; do
+    --crlf --progress -q, --quiet --range=START-END --ranges=N -h, --help -V, --version Example:; do
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"

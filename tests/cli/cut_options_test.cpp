@@ -126,6 +126,32 @@ TEST(ParseCommandLineTest, HelpAndVersionNeedNoTemplate) {
   EXPECT_EQ(ParseCommandLine(Args({"-qhx"})).request, Request::kHelp);
 }
 
+TEST(ParseCommandLineTest, RangesOfOneFile) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Argument> arguments;
+    unsigned long long start;
+    unsigned long long end;
+  };
+  const Case cases[] = {
+      {"both ends", Args({"--range=10-20", "T", "f"}), 10, 20},
+      {"no END: to the end of the file", Args({"T", "f", "--range", "7-"}), 7, ~0ULL},
+      {"empty", Args({"--range=5-5", "T", "f"}), 5, 5},
+      {"the largest offset", Args({"--range=0-18446744073709551615", "T", "f"}), 0, ~0ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command command = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(command.options.range);
+    EXPECT_EQ(command.options.range->start, c.start);
+    EXPECT_EQ(command.options.range->end, c.end);
+  }
+  const Command plan = ParseCommandLine(Args({"--ranges", "8", "big~"}));
+  EXPECT_EQ(plan.request, Request::kPlanRanges);
+  EXPECT_EQ(plan.plannedRanges, 8u);
+  EXPECT_EQ(plan.planned, "big~");
+}
+
 TEST(ParseCommandLineTest, UsageErrors) {
   struct Case {
     const char* name;
@@ -141,6 +167,14 @@ TEST(ParseCommandLineTest, UsageErrors) {
       {"missing long value", Args({"T", "--output"}), "option '--output' requires an argument"},
       {"value to a switch", Args({"--quiet=1", "T"}), "option '--quiet' doesn't allow an argument"},
       {"append alone", Args({"-a", "T"}), "option '--append' needs '--output'"},
+      {"a range with a sign", Args({"--range=-1-5", "T", "f"}), "invalid range '-1-5'"},
+      {"a range past 2^64", Args({"--range=0-18446744073709551616", "T", "f"}),
+       "invalid range '0-18446744073709551616'"},
+      {"a range with a space", Args({"--range=1 -5", "T", "f"}), "invalid range '1 -5'"},
+      {"ranges with no file", Args({"--ranges=4"}), "'--ranges' takes one FILE"},
+      {"ranges with two files", Args({"--ranges=4", "a", "b"}), "'--ranges' takes one FILE"},
+      {"ranges too many", Args({"--ranges=1000001", "f"}),
+       "the number of ranges must be from 1 to 1000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

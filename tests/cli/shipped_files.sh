@@ -29,10 +29,11 @@ completes() {
 [[ $(completes votamberlit-cut --app) == --append ]] || fail "--app does not complete"
 all=$(completes votamberlit-cut -)
 for option in -d --delimiter= -n --numbering -m --marker= -o --output= -a --append --lf --crlf \
-  --progress -q --quiet -h --help -V --version; do
+  --progress -q --quiet --range= --ranges= -h --help -V --version; do
   grep -qx -- "$option" <<<"$all" || fail "$option is not offered"
 done
 [[ -z $(completes votamberlit-cut -d '') ]] || fail "a delimiter is offered file names"
+[[ -z $(completes votamberlit-cut --range '') ]] || fail "a range is offered file names"
 [[ $(cd "$folder" && completes votamberlit-cut -o votamberlit-cut.b) == votamberlit-cut.bash ]] ||
   fail "-o does not complete a file name"
 bash --norc --noprofile -c 'source "$1"; complete -p votamberlit-cut' _ "$folder/votamberlit-cut.bash" \

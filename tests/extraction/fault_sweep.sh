@@ -6,7 +6,7 @@
 #
 # Usage: fault_sweep.sh RUN_SEARCH_PROBE [JOBS [PROCESSORS]]
 # PROCESSORS: every run is pinned to that many of the processors the sweep may use, so that it takes
-# the path a run on so few takes (on up to four, the cutting threads write the result themselves).
+# the path a run on so few takes (on up to three, the cutting threads write the result themselves).
 # Prints one line per broken run and a summary; exits 1 when any run broke the rule, 77 when strace
 # cannot trace here (a test runner shows that as skipped).
 set -uo pipefail
@@ -129,7 +129,7 @@ plan_mode() {
   for ((n = 1; n <= workers + 1; n++)); do
     for error in "${errors[@]}"; do echo "$mode pread64 $error $n input"; done
   done
-  # On up to four processors the cutting threads write their blocks to the result themselves.
+  # On up to three processors the cutting threads write their blocks to the result themselves.
   workers=$(most_calls_of_a_worker "$main" write "$trace")
   for ((n = 1; n <= workers; n++)); do
     for error in "${errors[@]}"; do echo "$mode write $error $n all"; done

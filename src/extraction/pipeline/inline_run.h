@@ -21,7 +21,7 @@ class InlineRun final : public SlotSink {
             const CutReport& report)
       : slot_(layout), cutter_(parts), result_(result), report_(report) {}
 
-  void Run(LineReader& reader) {
+  InputEnd Run(LineReader& reader) {
     reader_ = &reader;
     try {
       reader.Run();
@@ -30,6 +30,7 @@ class InlineRun final : public SlotSink {
       throw;
     }
     if (report_.readEnded) report_.readEnded(reader.tracker().LastLine());
+    return reader.metEndOfFileMark() ? InputEnd::kEndOfFileMark : InputEnd::kReadToEnd;
   }
 
   Slot& Acquire() override {
@@ -71,11 +72,11 @@ class InlineRun final : public SlotSink {
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
-inline void RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                      CutSink& result, const CutReport& report) {
+inline InputEnd RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
+                          CutSink& result, const CutReport& report) {
   InlineRun run(layout, parts, result, report);
   InOrderReader reader(input, parts, layout, run, PipeBlocks::kEachRead);
-  run.Run(reader);
+  return run.Run(reader);
 }
 
 }  // namespace extraction::pipeline

@@ -58,6 +58,8 @@ class LineReader {
   const LastLineTracker& tracker() const { return tracker_; }
   // Whether the input ended before the length counted when it was opened.
   bool shrank() const { return shrank_; }
+  // Whether a byte 26 was read, which ends the input there.
+  bool metEndOfFileMark() const { return markMet_; }
 
  protected:
   // How the input is read: in order, or at the reader's offset, which a placer moves.
@@ -103,6 +105,7 @@ class LineReader {
       if (const void* mark = std::memchr(at + filled, kEndOfFileMark, got)) {
         got = static_cast<std::size_t>(static_cast<const char*>(mark) - (at + filled));
         ended_ = true;
+        markMet_ = true;
       }
       tracker_.Follow(std::string_view(at + filled, got));
       filled += got;
@@ -225,6 +228,7 @@ class LineReader {
   unsigned long long offset_ = 0;             // bytes read so far
   bool ended_ = false;
   bool shrank_ = false;
+  bool markMet_ = false;
 };
 
 inline void ReportReadFailure(bool shrank, const std::string* lastLine, const CutReport& report) {

@@ -169,6 +169,11 @@ class SlotQueue final : public SlotSink {
     line.assign(lastWritten_);
     return &line;
   }
+  // Whether a block's byte 26 ended the result.
+  bool EndedAtMark() {
+    std::lock_guard lock(mutex_);
+    return resultEnded_;
+  }
   void Stop() {
     {
       std::lock_guard lock(mutex_);

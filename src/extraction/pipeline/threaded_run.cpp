@@ -26,10 +26,11 @@ namespace {
 
 // Who writes the blocks the cutters cut. Each cutter its own: the output goes to the result from
 // the cache of the processor that cut it, and no thread more than the processors runs, which pays
-// on few processors (measured on 2 to 4). The caller: on more, the cutters then never wait for
-// their turn, which the writes, one at a time, would make them do (a third slower on 6 and 8).
+// on few processors (a run 11 to 22 % shorter on 2 and 3). The caller: on more, the cutters then
+// never wait for their turn, which the writes, one at a time, would make them do (no faster on 4,
+// a third slower on 6 and 8).
 enum class Writer { kEachCutter, kCaller };
-constexpr unsigned kMostSelfWriting = 4;  // cutters that write their own
+constexpr unsigned kMostSelfWriting = 3;  // cutters that write their own
 
 // What one cutting thread works in, reused block after block so that it stays in its processor's
 // cache: the block when the thread reads it itself, and its output when it writes it itself.
@@ -77,8 +78,9 @@ void CutAndWrite(SlotQueue& queue, CutterWork& work, const CutInput& input, cons
 
 }  // namespace
 
-bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                  unsigned workers, CutSink& result, const CutReport& report) {
+std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts& parts,
+                                     const Layout& layout, unsigned workers, CutSink& result,
+                                     const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
   SharedLine shared;
@@ -106,7 +108,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
     });
     if (!started) break;
   }
-  if (crew.size() == 0) return false;
+  if (crew.size() == 0) return std::nullopt;
   bool readerStarted = crew.Start([&queue, &reader] {
     try {
       reader->Run();
@@ -117,7 +119,7 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
       queue.ReaderFinished(std::current_exception());
     }
   });
-  if (!readerStarted) return false;
+  if (!readerStarted) return std::nullopt;
 
   // When the reader places the blocks, the lines read so far, in order, are known from the blocks
   // on the result: the last line complete in them, or in the one being written.
@@ -166,7 +168,9 @@ bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layou
       report.readEnded(shared.seen ? &shared.line : nullptr);
     }
   }
-  return true;
+  // Unless a placed block's mark ended the result, the reader has finished, and what it met holds.
+  const bool mark = queue.EndedAtMark() || reader->metEndOfFileMark();
+  return mark ? InputEnd::kEndOfFileMark : InputEnd::kReadToEnd;
 }
 
 }  // namespace extraction::pipeline

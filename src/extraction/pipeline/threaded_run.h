@@ -1,7 +1,9 @@
-// The pipeline on threads: one reads (or places) blocks and several cut them. On up to four
+// The pipeline on threads: one reads (or places) blocks and several cut them. On up to three
 // processors each cutter writes its own blocks in turn and the calling thread writes what the
 // reader cut itself; on more the calling thread writes every block, in order.
 #pragma once
+
+#include <optional>
 
 #include "extraction/cut_lines.h"
 #include "extraction/cut_sink.h"
@@ -10,8 +12,9 @@
 
 namespace extraction::pipeline {
 
-// False when no thread could be started, before anything was read.
-bool RunOnThreads(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                  unsigned workers, CutSink& result, const CutReport& report);
+// Nothing when no thread could be started, before anything was read.
+std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts& parts,
+                                     const Layout& layout, unsigned workers, CutSink& result,
+                                     const CutReport& report);
 
 }  // namespace extraction::pipeline
