@@ -321,7 +321,7 @@ class FoundJournal {
                : Shape::kDamaged;
   }
 
-  bool NotHeld() { return ops_.TryLock(file_); }
+  bool NotHeld() { return NoOtherRunHolds(ops_.TryLock(file_)); }
 
   bool Names(const OpenedTarget& target) const {
     return header_.identity == target.identity && header_.incarnation == target.incarnation;

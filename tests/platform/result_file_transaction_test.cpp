@@ -487,7 +487,7 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
          const std::optional<FoundFile> journal =
              other.OpenFound("d/", ".out.txt.votamberlit-rollback");
          ASSERT_TRUE(journal && journal->file != kNoFile);
-         ASSERT_TRUE(other.TryLock(journal->file));
+         ASSERT_EQ(other.TryLock(journal->file), LockOutcome::kTaken);
        },
        kFormer,
        {{"d/second.txt", kFormer}}},
