@@ -20,12 +20,14 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
 std::string g_block;
+std::int64_t g_lines = 0;
 
 void BM_CutBlock(benchmark::State& state) {
   const extraction::TemplateParts parts{"C:\\data\\", ".txt"};
-  // 0: the widest build, 1: portable.
+  // 0: the widest build, 1: AVX2, 2: portable; then 0: CR LF, 1: LF alone.
   const auto build = static_cast<extraction::BlockCutter::Instructions>(state.range(0));
-  extraction::BlockCutter cutter(parts, build);
+  const auto lineEnd = static_cast<extraction::LineEnd>(state.range(1));
+  extraction::BlockCutter cutter(parts, lineEnd, build);
   std::string buffer = g_block + std::string(extraction::BlockCutter::kReadPast, '\n');
   std::vector<char> out(2 * g_block.size() + 2 + extraction::BlockCutter::kWritePast);
   for (auto _ : state) {
@@ -35,12 +37,12 @@ void BM_CutBlock(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(g_block.size()));
+  // Items are lines: the time per line, times the clock, is the cycles a line costs.
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * g_lines);
 }
 // The shared machine only ever slows a run down: the fastest repetition is the steadiest figure.
 BENCHMARK(BM_CutBlock)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ComputeStatistics("min", [](const std::vector<double>& times) {
       return *std::min_element(times.begin(), times.end());
     });
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_block = head.substr(0, lastLineFeed + 1);
+  g_lines = std::count(g_block.begin(), g_block.end(), '\n');
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -14,18 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::string block = data.ConsumeRemainingBytesAsString();
   // A block holds no byte 26: the reader ends the input there.
   std::replace(block.begin(), block.end(), extraction::kEndOfFileMark, 'z');
-  const std::string expected = fuzz::ReferenceCut(block, parts);
   using Instructions = extraction::BlockCutter::Instructions;
-  for (auto instructions : {Instructions::kWidest, Instructions::kAvx2, Instructions::kPortable}) {
-    // What lies past the block's end must not change the cut.
-    std::string buffer = block + std::string(extraction::BlockCutter::kReadPast, '\n');
-    std::string out(2 * block.size() + 2 + extraction::BlockCutter::kWritePast, '\0');
-    extraction::BlockCutter cutter(parts, instructions);
-    out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
-    fuzz::ExpectSame(instructions == Instructions::kWidest ? "widest build"
-                     : instructions == Instructions::kAvx2 ? "AVX2 build"
-                                                           : "portable build",
-                     out, expected);
+  using extraction::LineEnd;
+  for (LineEnd lineEnd : {LineEnd::kCrLf, LineEnd::kLf}) {
+    const std::string expected = fuzz::ReferenceCut(block, parts, lineEnd);
+    for (auto instructions :
+         {Instructions::kWidest, Instructions::kAvx2, Instructions::kPortable}) {
+      // What lies past the block's end must not change the cut.
+      std::string buffer = block + std::string(extraction::BlockCutter::kReadPast, '\n');
+      std::string out(2 * block.size() + 2 + extraction::BlockCutter::kWritePast, '\0');
+      extraction::BlockCutter cutter(parts, lineEnd, instructions);
+      out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
+      const char* build = instructions == Instructions::kWidest ? "widest build"
+                          : instructions == Instructions::kAvx2 ? "AVX2 build"
+                                                                : "portable build";
+      fuzz::ExpectSame(std::string(build) + (lineEnd == LineEnd::kLf ? ", LF" : ", CR LF"), out,
+                       expected);
+    }
   }
   return 0;
 }

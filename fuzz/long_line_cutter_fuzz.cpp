@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t memoryCap = data.ConsumeIntegralInRange<std::size_t>(0, 100);
   const bool readAgain = data.ConsumeBool();
   const bool intoRoom = data.ConsumeBool();
+  const extraction::LineEnd lineEnd =
+      data.ConsumeBool() ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf;
   std::string line = data.ConsumeRemainingBytesAsString();
   // One line: no LF, and no byte 26, which the reader ends the input at.
   std::replace(line.begin(), line.end(), '\n', 'n');
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return got;
   };
   extraction::LongLineCutter cutter(
-      parts, [] { return std::make_unique<MemorySpill>(); }, memoryCap);
+      parts, [] { return std::make_unique<MemorySpill>(); }, memoryCap, lineEnd);
   std::string out;
   extraction::LongLineCutter::Emit emit = [&](std::string_view cut) { out.append(cut); };
   cutter.Begin(3, readAgain ? &again : nullptr);
@@ -79,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::string buffer(4096 + pieceSize, '\0');
   SmallRoom room(out, pieceSize);
   cutter.End(buffer.data(), buffer.size(), emit, {}, intoRoom ? &room : nullptr);
-  fuzz::ExpectSame("long line", out,
-                   fuzz::ReferenceCut(line, parts) + (line.empty() ? "\r\n" : ""));
+  fuzz::ExpectSame(
+      "long line", out,
+      fuzz::ReferenceCut(line, parts, lineEnd) + (!line.empty()                         ? ""
+                                                  : lineEnd == extraction::LineEnd::kLf ? "\n"
+                                                                                        : "\r\n"));
   return 0;
 }

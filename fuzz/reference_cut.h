@@ -10,17 +10,19 @@
 #include <string_view>
 
 #include "extraction/extraction_rule.h"
+#include "extraction/line_end.h"
 #include "support/line_splitter.h"
 
 namespace fuzz {
 
-// The cut of every line of `bytes`, each followed by CR LF.
-inline std::string ReferenceCut(std::string_view bytes, const extraction::TemplateParts& parts) {
+// The cut of every line of `bytes`, each followed by the line end.
+inline std::string ReferenceCut(std::string_view bytes, const extraction::TemplateParts& parts,
+                                extraction::LineEnd lineEnd = extraction::LineEnd::kCrLf) {
   std::string out;
   support::LineSplitter splitter;
   auto cut = [&](std::string_view line) {
     out.append(extraction::TrimLine(line, parts));
-    out.append("\r\n");
+    out.append(lineEnd == extraction::LineEnd::kCrLf ? "\r\n" : "\n");
   };
   splitter.Feed(bytes, cut);
   splitter.Finish(cut);

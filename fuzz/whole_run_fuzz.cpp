@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const extraction::TemplateParts parts = fuzz::FuzzedParts(data);
   const unsigned workers = data.ConsumeIntegralInRange<unsigned>(1, 3);
   const int kind = data.ConsumeIntegralInRange<int>(0, 2);  // placed, in order, pipe
+  const extraction::LineEnd lineEnd =
+      data.ConsumeBool() ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf;
+  const char* const lineEndBytes = lineEnd == extraction::LineEnd::kLf ? "\n" : "\r\n";
   const std::size_t readSize = data.ConsumeIntegralInRange<std::size_t>(1, 70000);
   const std::size_t beforeSeam = data.ConsumeIntegralInRange<std::size_t>(0, 5000);
   const std::string fuzzed = data.ConsumeRemainingBytesAsString();
@@ -43,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string joined = std::string(kBlock - beforeSeam - input.size(), 'p') + fuzzed;
   input += joined;
   std::string expected;
-  const std::string paddingCut = std::string(extraction::TrimLine(paddingLine, parts)) + "\r\n";
+  const std::string paddingCut =
+      std::string(extraction::TrimLine(paddingLine, parts)) + lineEndBytes;
   for (std::size_t i = 0; i < paddingLines; ++i) expected += paddingCut;
-  expected += fuzz::ReferenceCut(joined, parts);
+  expected += fuzz::ReferenceCut(joined, parts, lineEnd);
 
   std::size_t position = 0;
   extraction::CutInput source;
@@ -69,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   StringSink sink;
   extraction::CutOptions options;
   options.workers = workers;
+  options.lineEnd = lineEnd;
   extraction::WriteCutLines(source, parts, sink, {}, options);
   fuzz::ExpectSame("whole run", sink.bytes_, expected);
   return 0;

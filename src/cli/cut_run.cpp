@@ -149,7 +149,7 @@ class Run {
 
   int ToStandardOutput() {
     StandardOutput output;
-    OutputSink sink(output, options_.lineEnds);
+    OutputSink sink(output);
     extraction::CutJob job(JobInputs(options_.inputs));
     int status = kSucceeded;
     for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
@@ -183,7 +183,7 @@ class Run {
         throw;
       }
       ResultOutput output(job.ResultSink());
-      OutputSink sink(output, options_.lineEnds);
+      OutputSink sink(output);
       bool marked = false;
       for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
         failedAt_ = Name(options_.inputs[i]);
@@ -238,10 +238,13 @@ class Run {
   }
 
   extraction::InputEnd Cut(extraction::CutJob& job, std::size_t input, OutputSink& sink) {
-    return job.Cut(input, parts_, sink, report_, [this, input](extraction::CutInput reading) {
-      if (options_.range) reading = InRange(reading, *options_.range);
-      return meter_.Following(input, std::move(reading));
-    });
+    return job.Cut(
+        input, parts_, sink, report_,
+        [this, input](extraction::CutInput reading) {
+          if (options_.range) reading = InRange(reading, *options_.range);
+          return meter_.Following(input, std::move(reading));
+        },
+        options_.lineEnds == LineEnds::kLf ? extraction::LineEnd::kLf : extraction::LineEnd::kCrLf);
   }
 
   const CommandLineOptions& options_;

@@ -14,8 +14,7 @@ namespace extraction {
 std::size_t CutShortLinesAvx2(BlockCutter& cutter, std::string_view block, char* out);
 #endif
 #if defined(VOT_AVX512_CUTTER)
-std::size_t CutShortLinesAvx512(BlockCutter& cutter, std::string_view block, char* out);
-std::size_t DropLoneCarriageReturnsAvx512(std::string_view rest, char* to);
+std::size_t CutBlockAvx512(BlockCutter& cutter, std::string_view block, char* out);
 #endif
 
 namespace {
@@ -24,7 +23,6 @@ struct PortableBuild {
   static std::size_t PopCount(std::uint64_t word) {
     return static_cast<std::size_t>(std::popcount(word));
   }
-  static constexpr bool kCutsLinesWithoutPrefix = false;
   static std::size_t TrailingZeros(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word));
   }
@@ -88,7 +86,7 @@ BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions ins
   if (instructions == Instructions::kWidest && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
       __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
-    return CutShortLinesAvx512;
+    return CutBlockAvx512;
   }
 #endif
 #if defined(VOT_AVX2_CUTTER)
@@ -100,18 +98,13 @@ BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions ins
   return CutShortLinesPortable;
 }
 
-BlockCutter::BlockCutter(const TemplateParts& parts, Instructions instructions)
+BlockCutter::BlockCutter(const TemplateParts& parts, LineEnd lineEnd, Instructions instructions)
     : parts_(parts),
+      lineEnd_(lineEnd),
       buildMasks_(MaskBuilderFor(instructions)),
       cutShortLines_(ShortLineCutFor(instructions)),
       prefix_(NeedleFor(parts.prefix)),
-      suffix_(NeedleFor(parts.suffix)) {
-#if defined(VOT_AVX512_CUTTER)
-  if (cutShortLines_ == CutShortLinesAvx512) {
-    dropLoneCarriageReturns_ = DropLoneCarriageReturnsAvx512;
-  }
-#endif
-}
+      suffix_(NeedleFor(parts.suffix)) {}
 
 std::size_t BlockCutter::Cut(std::string_view block, char* out) {
   if (prefix_.bytes.size() <= sizeof prefix_.padded &&
@@ -142,10 +135,6 @@ std::size_t BlockCutter::CutWithoutLoneCarriageReturns(std::string_view rest, ch
   const std::size_t need = rest.size() + kReadPast + kMaskWindow;
   if (compactedBlock_.size() < need) compactedBlock_.resize(need);
   char* to = compactedBlock_.data();
-  if (dropLoneCarriageReturns_ != nullptr) {
-    to += dropLoneCarriageReturns_(rest, to);
-    return CutCompacted(rest, to, out);
-  }
   // The masks find the lone CRs 64 bytes at a time; most windows hold none and are copied whole.
   WindowMasks masks[kWindowsAtOnce];
   const NeedleProbe none;
@@ -186,8 +175,8 @@ std::size_t BlockCutter::CutCompacted(std::string_view rest, const char* compact
   cuttingCompacted_ = false;
   // A last line of lone CRs alone, without a line feed, is still a line, now empty: its cut is.
   if (rest.back() != '\n' && (compacted.empty() || compacted.back() == '\n')) {
-    std::memcpy(out + written, kLineEnd.data(), kLineEnd.size());
-    written += kLineEnd.size();
+    std::memcpy(out + written, lineEnd_.bytes, sizeof lineEnd_.bytes);
+    written += lineEnd_.size;
   }
   return written;
 }
@@ -208,9 +197,9 @@ char* BlockCutter::CutLineAlone(std::string_view block, std::size_t lineStart, c
           : CutByRule(std::string_view(data + lineStart, lineEnd - lineStart));
   std::memcpy(out, cut.data(), cut.size());
   out += cut.size();
-  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+  std::memcpy(out, lineEnd_.bytes, sizeof lineEnd_.bytes);
   nextLine = lineEnd + 1;
-  return out + kLineEnd.size();
+  return out + lineEnd_.size;
 }
 
 std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
@@ -261,8 +250,8 @@ std::size_t BlockCutter::CutByEvents(std::string_view block, char* out) {
       }
     }
     written += cut.size();
-    std::memcpy(written, kLineEnd.data(), kLineEnd.size());
-    written += kLineEnd.size();
+    std::memcpy(written, lineEnd_.bytes, sizeof lineEnd_.bytes);
+    written += lineEnd_.size;
     lineStart = lineEnd + 1;
     phase = Phase::kPrefix;
     earlySuffix = kNone;

@@ -2,17 +2,20 @@
 // suffix are found for 64 bytes at a time as bit masks, and each line is then cut from the few
 // places its masks mark. A line those places do not settle (one that holds a CR other than its
 // line end, that runs far past its first windows, or whose candidates cost more than the line is
-// long) is cut by the rule itself, after its CRs are dropped. The same bytes come out as from
-// splitting the lines and applying TrimLine to each.
+// long) is cut by the rule itself, after its CRs are dropped. Where the processor has AVX-512 BW
+// and VBMI2, every line of a stretch is cut at once from its masks instead (WideBlockCut). The
+// same bytes come out as from splitting the lines and applying TrimLine to each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extraction/block_masks.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/line_end.h"
 
 namespace extraction {
 
@@ -28,13 +31,13 @@ class BlockCutter {
   // Every build gives the same bytes.
   enum class Instructions { kWidest, kAvx2, kPortable };
 
-  explicit BlockCutter(const TemplateParts& parts,
+  explicit BlockCutter(const TemplateParts& parts, LineEnd lineEnd = LineEnd::kCrLf,
                        Instructions instructions = Instructions::kWidest);
 
-  // Writes the cut of every line in `block`, each followed by CR LF, to `out`, and returns how many
-  // bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more may be
-  // overwritten. Every line ends in LF except perhaps the last, which the block's end then ends.
-  // The block holds no byte 26.
+  // Writes the cut of every line in `block`, each followed by the line end, to `out`, and returns
+  // how many bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more
+  // may be overwritten. Every line ends in LF except perhaps the last, which the block's end then
+  // ends. The block holds no byte 26.
   std::size_t Cut(std::string_view block, char* out);
 
  private:
@@ -46,15 +49,12 @@ class BlockCutter {
   };
   template <typename Build>
   friend class ShortLineCut;
+  friend class WideBlockCut;
   using CutShortLinesFunction = std::size_t (*)(BlockCutter& cutter, std::string_view block,
                                                 char* out);
-  // Copies `rest` to `to` without the CRs that no line feed follows and returns the bytes that
-  // took; may write up to kMaskWindow bytes past them.
-  using DropLoneCarriageReturnsFunction = std::size_t (*)(std::string_view rest, char* to);
 
   // Masks of 8 KiB, kept in the first-level cache.
   static constexpr std::size_t kWindowsAtOnce = 128;
-  static constexpr std::string_view kLineEnd = "\r\n";
 
   static Needle NeedleFor(std::string_view bytes);
   static BuildMasksFunction MaskBuilderFor(Instructions instructions);
@@ -74,16 +74,16 @@ class BlockCutter {
   static bool Matches(const Needle& needle, const char* at);
 
   const TemplateParts& parts_;
+  const LineEndBytes lineEnd_;
   BuildMasksFunction buildMasks_;
   CutShortLinesFunction cutShortLines_;
-  // Null where the masks find the lone CRs for the copy.
-  DropLoneCarriageReturnsFunction dropLoneCarriageReturns_ = nullptr;
   Needle prefix_;
   Needle suffix_;
   std::string compacted_;  // a line with its CRs dropped
   // The rest of a block with its lone CRs dropped, and whether it is being cut: it then holds none.
   std::string compactedBlock_;
   bool cuttingCompacted_ = false;
+  std::vector<std::uint64_t> cutMasks_;  // the widest build's masks of a stretch
 };
 
 }  // namespace extraction

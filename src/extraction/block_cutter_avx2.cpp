@@ -10,7 +10,6 @@ namespace extraction {
 namespace {
 
 struct Avx2Build : BmiCounts {
-  static constexpr bool kCutsLinesWithoutPrefix = false;
   static void Copy128(char* to, const char* from) {
     for (int part = 0; part < 4; ++part) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32 * part),

@@ -77,7 +77,8 @@ void CutJob::OpenResult(const std::string& path, ports::ResultMode mode) {
 CutSink& CutJob::ResultSink() { return *result_; }
 
 InputEnd CutJob::Cut(std::size_t index, const TemplateParts& parts, CutSink& sink,
-                     const CutReport& report, const std::function<CutInput(CutInput)>& reading) {
+                     const CutReport& report, const std::function<CutInput(CutInput)>& reading,
+                     LineEnd lineEnd) {
   OpenInput(index);
   // Held here alone, so that an input that fails is closed then, and the next can still be cut.
   const std::unique_ptr<InputSource> source = std::move(opened_[index]);
@@ -85,6 +86,7 @@ InputEnd CutJob::Cut(std::size_t index, const TemplateParts& parts, CutSink& sin
   if (reading) input = reading(std::move(input));
   CutOptions cutting;
   cutting.workers = platform::UsableProcessorCount();
+  cutting.lineEnd = lineEnd;
   const InputEnd end = WriteCutLines(input, parts, sink, report, cutting);
   source->Close();
   return end;

@@ -59,11 +59,13 @@ class CutJob {
   // Where the cut lines go into the result; valid once it is open.
   CutSink& ResultSink();
 
-  // Cuts input `index`, opened unless it is, by `parts` into `sink`, and closes it. `reading`,
-  // unless empty, is handed how the input is read and returns how the cutter reads it (to count
-  // what was read, say). Returns whether a byte 26 ended the input.
+  // Cuts input `index`, opened unless it is, by `parts` into `sink`, each cut line ended by
+  // `lineEnd`, and closes it. `reading`, unless empty, is handed how the input is read and returns
+  // how the cutter reads it (to count what was read, say). Returns whether a byte 26 ended the
+  // input.
   InputEnd Cut(std::size_t index, const TemplateParts& parts, CutSink& sink,
-               const CutReport& report, const std::function<CutInput(CutInput)>& reading = {});
+               const CutReport& report, const std::function<CutInput(CutInput)>& reading = {},
+               LineEnd lineEnd = LineEnd::kCrLf);
 
   // Makes the cut lines the result's content. When this throws, the former state is restored.
   void Commit();

@@ -23,12 +23,12 @@ InputEnd WriteCutLines(const CutInput& input, const TemplateParts& parts, CutSin
   const bool oneBlock = input.length && *input.length <= kBlockSize;
   const unsigned workers = std::min(options.workers, kMaxWorkers);
   if (!oneBlock && workers > 1) {
-    if (std::optional<InputEnd> end =
-            pipeline::RunOnThreads(input, parts, layout, workers, result, report)) {
+    if (std::optional<InputEnd> end = pipeline::RunOnThreads(input, parts, options.lineEnd, layout,
+                                                             workers, result, report)) {
       return *end;
     }
   }
-  return pipeline::RunInline(input, parts, layout, result, report);
+  return pipeline::RunInline(input, parts, options.lineEnd, layout, result, report);
 }
 
 }  // namespace extraction

@@ -10,7 +10,6 @@ namespace extraction {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPage = 4096;
 
 // No line holds LF, CR (dropped) or byte 26 (the input ends there): such a needle is never found.
@@ -30,8 +29,9 @@ std::size_t DropCarriageReturns(char* bytes, std::size_t size) {
 }  // namespace
 
 LongLineCutter::LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill,
-                               std::size_t memoryCap)
-    : prefixFindable_(!Searchable(parts.prefix).empty()),
+                               std::size_t memoryCap, LineEnd lineEnd)
+    : lineEnd_(lineEnd),
+      prefixFindable_(!Searchable(parts.prefix).empty()),
       prefixLength_(parts.prefix.size()),
       suffixKeep_(Searchable(parts.suffix).empty() ? 0 : parts.suffix.size() - 1),
       prefix_(Searchable(parts.prefix)),
@@ -202,7 +202,7 @@ void LongLineCutter::End(char* buffer, std::size_t size, const Emit& emit, const
   } else if (phase_ == Phase::kSuffix) {
     emit(heldBack_);
   }
-  emit(kLineEnd);
+  emit(std::string_view(lineEnd_.bytes, lineEnd_.size));
   heldBack_.clear();
   held_.Clear();
   phase_ = Phase::kDone;

@@ -16,6 +16,7 @@
 
 #include "extraction/extraction_rule.h"
 #include "extraction/held_line.h"
+#include "extraction/line_end.h"
 #include "extraction/stream_search.h"
 
 namespace extraction {
@@ -32,7 +33,8 @@ class LongLineCutter {
 
   // `openSpill` opens where a held line goes beyond `memoryCap`; empty: it is held in memory.
   explicit LongLineCutter(const TemplateParts& parts, OpenSpillFile openSpill = {},
-                          std::size_t memoryCap = HeldLine::kDefaultMemoryCap);
+                          std::size_t memoryCap = HeldLine::kDefaultMemoryCap,
+                          LineEnd lineEnd = LineEnd::kCrLf);
 
   // A line begins at `offset` of the input; without `readAgain` its bytes are held instead.
   void Begin(unsigned long long offset, const ReadAgain* readAgain);
@@ -74,6 +76,7 @@ class LongLineCutter {
   bool SeekingSuffixFromStart() const;
   void FeedAfterPrefix(std::string_view bytes, const Emit& emit);
 
+  LineEndBytes lineEnd_;
   bool prefixFindable_;
   std::size_t prefixLength_;
   std::size_t suffixKeep_;  // bytes held back: where a suffix could still begin

@@ -1,14 +1,14 @@
 // The hot loop of BlockCutter, for needles of up to 16 bytes, as a class template over the
-// instructions it is built for: block_cutter.cpp builds it for every processor of its kind,
-// block_cutter_avx2.cpp for those with AVX2 and BMI, and block_cutter_avx512.cpp for those with
-// AVX-512 BW, where a count of trailing zeros, a shift by a variable amount and a copy of 32 or 64
-// bytes take one instruction each. `Build`, a type of the including file's own, gives what each
-// build does its own way: TrailingZeros(word), 64 for a word of no bit, PopCount(word),
-// Copy128(to, from), and whether it cuts many lines at once (kCutsLinesWithoutPrefix) and, where it
-// does, how (CutLinesWithoutPrefix). Every helper is a member, so that each build keeps a copy of
-// its own, and none built for a wider set stands in for another's. For the same reason no algorithm
-// of the standard library is called here that the wider builds call too, whose one copy, where a
-// build does not inline it, may come from any of the files. Included by those three files alone.
+// instructions it is built for: block_cutter.cpp builds it for every processor of its kind, and
+// block_cutter_avx2.cpp for those with AVX2 and BMI, where a count of trailing zeros, a shift by a
+// variable amount and a copy of 32 bytes take one instruction each (processors with AVX-512 BW
+// and VBMI2 cut whole stretches at once instead: block_cutter_avx512.cpp). `Build`, a type of the
+// including file's own, gives what each build does its own way: TrailingZeros(word), 64 for a
+// word of no bit, PopCount(word) and Copy128(to, from). Every helper is a member, so that each
+// build keeps a copy of its own, and none built for a wider set stands in for another's. For the
+// same reason no algorithm of the standard library is called here that the wider builds call too,
+// whose one copy, where a build does not inline it, may come from any of the files. Included by
+// those two files alone.
 #pragma once
 
 #include <bit>
@@ -155,8 +155,7 @@ class ShortLineCut {
 // masks of the kFastReach bytes from its start. A line whose candidates are true ones, nearly
 // every line, is then cut with no further search and one copy of a fixed size. Any other line is
 // cut alone: one that long or longer, one whose first candidate is false, and one that holds a CR
-// other than its line end, which the masks mark as a candidate of both needles. A build that cuts
-// many lines at once does so for a stretch without any prefix candidate instead.
+// other than its line end, which the masks mark as a candidate of both needles.
 template <typename Build>
 std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block, char* out) {
   const char* data = block.data();
@@ -165,6 +164,7 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   const std::size_t windows = (size + kMaskWindow - 1) / kMaskWindow;
   const Needle prefix(cutter.prefix_);
   const Needle suffix(cutter.suffix_);
+  const LineEndBytes ending = cutter.lineEnd_;
   char* written = out;
 
   constexpr std::size_t kMasks = BlockCutter::kWindowsAtOnce + kLookAhead;
@@ -178,8 +178,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
   std::size_t lineStart = 0;
   // An empty first line, cut here, so that every line end has a byte before it.
   if (data[0] == '\n') {
-    std::memcpy(written, BlockCutter::kLineEnd.data(), BlockCutter::kLineEnd.size());
-    written += BlockCutter::kLineEnd.size();
+    std::memcpy(written, ending.bytes, sizeof ending.bytes);
+    written += ending.size;
     lineStart = 1;
   }
   std::size_t linesWithLoneCarriageReturns = 0;
@@ -202,36 +202,6 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
     const std::size_t listed =
         endWindow < BlockCutter::kWindowsAtOnce ? endWindow + 1 : BlockCutter::kWindowsAtOnce;
     const std::uint64_t firstLineFeeds = ~std::uint64_t{0} << (lineStart % kMaskWindow);
-    if constexpr (Build::kCutsLinesWithoutPrefix) {
-      // A stretch whose masks mark no candidate of the prefix, and so no CR that no line feed
-      // follows either, is cut many lines at once, up to its last line feed; a last line ended
-      // by the block's end is cut as the next stretch.
-      std::uint64_t prefixMarks = 0;
-      for (std::size_t w = 0; w < listed; ++w) prefixMarks |= masks[w].prefix;
-      if (prefixMarks == 0) {
-        std::size_t lineFeeds = 0;
-        std::size_t lastLineFeed = 0;
-        for (std::size_t w = 0; w < listed; ++w) {
-          std::uint64_t lineFeed =
-              masks[w].lineFeed & (w == 0 ? firstLineFeeds : ~std::uint64_t{0});
-          if (w == endWindow && endsUnterminated) {
-            lineFeed &= ~(std::uint64_t{1} << (size % kMaskWindow));
-          }
-          if (lineFeed != 0) {
-            lastLineFeed = w * kMaskWindow + kMaskWindow - 1 - LeadingZeros(lineFeed);
-          }
-          lineFeeds += Build::PopCount(lineFeed);
-        }
-        if (lineFeeds > 0) {
-          written = Build::CutLinesWithoutPrefix(
-              data, lineStart, stretchBase + lastLineFeed,
-              cutter.suffix_.probe.findable ? cutter.suffix_.bytes : std::string_view(), written);
-          lineStart = stretchBase + lastLineFeed + 1;
-          linesBefore += lineFeeds;
-          continue;
-        }
-      }
-    }
     starts[0] = static_cast<std::uint16_t>(lineStart - stretchBase);
     // As many entries at once as the stretch before had lines in a window.
     std::uint16_t* next =
@@ -296,8 +266,8 @@ std::size_t ShortLineCut<Build>::Cut(BlockCutter& cutter, std::string_view block
       static_assert(kFastReach == 128 && BlockCutter::kWritePast >= kFastReach);
       Build::Copy128(written, stretch + cutStart);
       written += length;
-      std::memcpy(written, BlockCutter::kLineEnd.data(), BlockCutter::kLineEnd.size());
-      written += BlockCutter::kLineEnd.size();
+      std::memcpy(written, ending.bytes, sizeof ending.bytes);
+      written += ending.size;
     }
     lineStart = stretchBase + starts[lines];
     linesBefore += lines;

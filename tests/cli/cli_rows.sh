@@ -139,6 +139,7 @@ row "NUL bytes belong to the line" 0 "a\\0b${nl}" '' file:'xa\0b;\n' -- 'x/*\;'
 row "no line matched: status 0" 0 "plain${nl}" '' file:'plain\n' -- 'x/*\y'
 row "an empty input" 0 '' '' file:'' -- "$T"
 row "--lf: LF line ends" 0 "$cut_of_in_lf" '' none -- --lf "$T" in.txt
+row "--lf: CR LF, LF, a lone CR and an unended last line all end in LF" 0 'a\n\nbc\nd\n' '' file:'a\r\n\nb\rc\r\nd' -- --lf '/*\'
 row "--crlf: CR LF line ends on standard output" 0 "$cut_of_in_crlf" '' none -- --crlf "$T" in.txt
 row "--lf and --crlf: the last one given counts" 0 "$cut_of_in_lf" '' none -- --crlf --lf "$T" in.txt
 row "-d" 0 "Y${nl}" '' file:'xaYbz\n' -- -d '|' 'a|b'

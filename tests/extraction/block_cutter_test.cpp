@@ -17,13 +17,14 @@ using support::LineSplitter;
 
 using namespace std::string_literals;
 
-// The cut as the rule states it: split into lines, TrimLine each, end each with CR LF.
-std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts) {
+// The cut as the rule states it: split into lines, TrimLine each, end each with the line end.
+std::string CutLineByLine(std::string_view bytes, const TemplateParts& parts,
+                          LineEnd lineEnd = LineEnd::kCrLf) {
   std::string out;
   LineSplitter splitter;
   auto cut = [&](std::string_view line) {
     out.append(TrimLine(line, parts));
-    out.append("\r\n");
+    out.append(lineEnd == LineEnd::kCrLf ? "\r\n" : "\n");
   };
   splitter.Feed(bytes, cut);
   splitter.Finish(cut);
@@ -35,12 +36,15 @@ constexpr BlockCutter::Instructions kBuilds[] = {BlockCutter::Instructions::kWid
                                                  BlockCutter::Instructions::kAvx2,
                                                  BlockCutter::Instructions::kPortable};
 
+// Both line ends, on every build: LF alone is the same cut, not a pass over it.
+constexpr LineEnd kLineEnds[] = {LineEnd::kCrLf, LineEnd::kLf};
+
 std::string CutBlock(const std::string& block, const TemplateParts& parts,
-                     BlockCutter::Instructions instructions) {
+                     BlockCutter::Instructions instructions, LineEnd lineEnd = LineEnd::kCrLf) {
   // The bytes past the end are filled with what would most mislead a scan that read them.
   std::string buffer = block + std::string(BlockCutter::kReadPast, '\n');
   std::string out(2 * block.size() + 2 + BlockCutter::kWritePast, '\0');
-  BlockCutter cutter(parts, instructions);
+  BlockCutter cutter(parts, lineEnd, instructions);
   out.resize(cutter.Cut(std::string_view(buffer.data(), block.size()), out.data()));
   return out;
 }
@@ -106,6 +110,23 @@ TEST(BlockCutter, CutsEveryLineOfABlock) {
        loneCut + std::string(62, 'w') + "\r\ne\r\n"},
       {"one line with a lone CR among plain ones", "C:\\data\\f.t\rxt\nC:\\data\\g.txt\n", files,
        "f\r\ng\r\n"},
+      // The widest build cuts stretches of about 16 KiB of whole lines; a longer line is one alone.
+      {"line longer than a stretch",
+       "C:\\data\\" + std::string(20000, 'l') + ".txt\nC:\\data\\m.txt\n", files,
+       std::string(20000, 'l') + "\r\nm\r\n"},
+      {"line longer than a stretch with a lone CR in its prefix",
+       "C:\\da\rta\\" + std::string(20000, 'l') + ".txt\r\n", files,
+       std::string(20000, 'l') + "\r\n"},
+      {"lines across a stretch's end",
+       std::string(16380, 'p') + "\nC:\\data\\" + std::string(30, 'q') + ".txt\r\nC:\\data\\r",
+       files, std::string(16380, 'p') + "\r\n" + std::string(30, 'q') + "\r\nr\r\n"},
+      {"prefix across a window edge", std::string(59, 'x') + "C:\\data\\y.t\r\n", files, "y.t\r\n"},
+      {"suffix across a window edge", "C:\\data\\" + std::string(53, 'y') + ".txt\n", files,
+       std::string(53, 'y') + "\r\n"},
+      {"needles of 9 to 16 bytes",
+       "xx0123456789ab.\nk0123456789abz!!@@##$$%%^\n",
+       {"0123456789ab", "!!@@##$$%%^"},
+       ".\r\nz\r\n"},
       {"repetitive line with a needle that nearly matches everywhere",
        std::string(3000, 'a') + "\n" + std::string(2000, 'a') + "b\n",
        {std::string(100, 'a') + "b", ""},
@@ -113,8 +134,13 @@ TEST(BlockCutter, CutsEveryLineOfABlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // No cut holds a CR: with LF alone, the line ends are all the cut loses.
+    std::string lineFeedsOnly = c.cut;
+    std::erase(lineFeedsOnly, '\r');
     for (BlockCutter::Instructions build : kBuilds) {
       EXPECT_EQ(CutBlock(c.block, c.parts, build), c.cut) << "build " << static_cast<int>(build);
+      EXPECT_EQ(CutBlock(c.block, c.parts, build, LineEnd::kLf), lineFeedsOnly)
+          << "build " << static_cast<int>(build) << ", LF";
     }
     EXPECT_EQ(CutLineByLine(c.block, c.parts), c.cut);
   }
@@ -131,6 +157,9 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
       {"aab", "abc"},
       {"b", "b"},
       {"", ""},
+      // Longer than eight: found with lengths read at run time by the widest build.
+      {"abababaab", "ba"},
+      {"a", "bababababbababa"},
       // Longer than two words: found another way.
       {"abababababababababa", "bb"},
       {"a", "babababababababababa"},
@@ -148,9 +177,12 @@ TEST(BlockCutter, AgreesWithTheRuleOnGeneratedLines) {
     for (const TemplateParts& parts : templates) {
       SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
                    parts.suffix + "'");
-      const std::string expected = CutLineByLine(block, parts);
-      for (BlockCutter::Instructions build : kBuilds) {
-        ASSERT_EQ(CutBlock(block, parts, build), expected) << "build " << static_cast<int>(build);
+      for (LineEnd lineEnd : kLineEnds) {
+        const std::string expected = CutLineByLine(block, parts, lineEnd);
+        for (BlockCutter::Instructions build : kBuilds) {
+          ASSERT_EQ(CutBlock(block, parts, build, lineEnd), expected)
+              << "build " << static_cast<int>(build) << ", line end " << static_cast<int>(lineEnd);
+        }
       }
     }
   }
@@ -178,9 +210,12 @@ TEST(BlockCutter, AgreesWithTheRuleWhereNoLineHoldsThePrefix) {
     for (const TemplateParts& parts : templates) {
       SCOPED_TRACE("round " + std::to_string(round) + ", prefix '" + parts.prefix + "', suffix '" +
                    parts.suffix + "'");
-      const std::string expected = CutLineByLine(block, parts);
-      for (BlockCutter::Instructions build : kBuilds) {
-        ASSERT_EQ(CutBlock(block, parts, build), expected) << "build " << static_cast<int>(build);
+      for (LineEnd lineEnd : kLineEnds) {
+        const std::string expected = CutLineByLine(block, parts, lineEnd);
+        for (BlockCutter::Instructions build : kBuilds) {
+          ASSERT_EQ(CutBlock(block, parts, build, lineEnd), expected)
+              << "build " << static_cast<int>(build) << ", line end " << static_cast<int>(lineEnd);
+        }
       }
     }
   }

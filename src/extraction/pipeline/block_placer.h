@@ -28,9 +28,9 @@ class BlockPlacer final : public LineReader {
  public:
   // `input` has a length and can be read again; `lookAheadThreads` may read ahead through a long
   // line.
-  BlockPlacer(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-              SlotSink& sink, unsigned lookAheadThreads)
-      : LineReader(input, parts, layout, sink, Reads::kAtOffsets, PipeBlocks::kFilled,
+  BlockPlacer(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+              const Layout& layout, SlotSink& sink, unsigned lookAheadThreads)
+      : LineReader(input, parts, lineEnd, layout, sink, Reads::kAtOffsets, PipeBlocks::kFilled,
                    lookAheadThreads) {}
 
   void Run() override { Place(); }

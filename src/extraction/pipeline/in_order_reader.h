@@ -21,9 +21,9 @@ namespace extraction::pipeline {
 
 class InOrderReader final : public LineReader {
  public:
-  InOrderReader(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                SlotSink& sink, PipeBlocks pipeBlocks)
-      : LineReader(input, parts, layout, sink, Reads::kInOrder, pipeBlocks) {
+  InOrderReader(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+                const Layout& layout, SlotSink& sink, PipeBlocks pipeBlocks)
+      : LineReader(input, parts, lineEnd, layout, sink, Reads::kInOrder, pipeBlocks) {
     carry_.reserve(layout.carry);
   }
 

@@ -17,9 +17,9 @@ namespace extraction::pipeline {
 // Everything on the calling thread, one block at a time.
 class InlineRun final : public SlotSink {
  public:
-  InlineRun(const Layout& layout, const TemplateParts& parts, CutSink& result,
+  InlineRun(const Layout& layout, const TemplateParts& parts, LineEnd lineEnd, CutSink& result,
             const CutReport& report)
-      : slot_(layout), cutter_(parts), result_(result), report_(report) {}
+      : slot_(layout), cutter_(parts, lineEnd), result_(result), report_(report) {}
 
   InputEnd Run(LineReader& reader) {
     reader_ = &reader;
@@ -72,10 +72,10 @@ class InlineRun final : public SlotSink {
   bool failedHere_ = false;  // the failure is the writer's (or the caller's), not the reader's
 };
 
-inline InputEnd RunInline(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-                          CutSink& result, const CutReport& report) {
-  InlineRun run(layout, parts, result, report);
-  InOrderReader reader(input, parts, layout, run, PipeBlocks::kEachRead);
+inline InputEnd RunInline(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+                          const Layout& layout, CutSink& result, const CutReport& report) {
+  InlineRun run(layout, parts, lineEnd, result, report);
+  InOrderReader reader(input, parts, lineEnd, layout, run, PipeBlocks::kEachRead);
   return run.Run(reader);
 }
 

@@ -67,15 +67,16 @@ class LineReader {
 
   // `lookAheadThreads`: how many threads may read ahead through a long line (see LookAhead), when
   // the reader places.
-  LineReader(const CutInput& input, const TemplateParts& parts, const Layout& layout,
-             SlotSink& sink, Reads reads, PipeBlocks pipeBlocks, unsigned lookAheadThreads = 0)
+  LineReader(const CutInput& input, const TemplateParts& parts, LineEnd lineEnd,
+             const Layout& layout, SlotSink& sink, Reads reads, PipeBlocks pipeBlocks,
+             unsigned lookAheadThreads = 0)
       : input_(input),
         layout_(layout),
         sink_(sink),
         wholeBlocks_(pipeBlocks == PipeBlocks::kFilled),
         placing_(reads == Reads::kAtOffsets),
         lookAheadThreads_(placing_ ? lookAheadThreads : 0),
-        longLine_(parts, input.openSpill) {}
+        longLine_(parts, input.openSpill, HeldLine::kDefaultMemoryCap, lineEnd) {}
 
   [[noreturn]] void Shrank() {
     shrank_ = true;

@@ -35,8 +35,9 @@ constexpr unsigned kMostSelfWriting = 3;  // cutters that write their own
 // What one cutting thread works in, reused block after block so that it stays in its processor's
 // cache: the block when the thread reads it itself, and its output when it writes it itself.
 struct CutterWork {
-  CutterWork(const TemplateParts& parts, const Layout& layout, bool readsBlocks, Writer writer)
-      : cutter(parts),
+  CutterWork(const TemplateParts& parts, LineEnd lineEnd, const Layout& layout, bool readsBlocks,
+             Writer writer)
+      : cutter(parts, lineEnd),
         input(readsBlocks ? std::make_unique<ChunkBuffer>(layout.InputSize()) : nullptr),
         output(writer == Writer::kEachCutter ? std::make_unique<ChunkBuffer>(layout.OutputSize())
                                              : nullptr) {}
@@ -79,8 +80,8 @@ void CutAndWrite(SlotQueue& queue, CutterWork& work, const CutInput& input, cons
 }  // namespace
 
 std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts& parts,
-                                     const Layout& layout, unsigned workers, CutSink& result,
-                                     const CutReport& report) {
+                                     LineEnd lineEnd, const Layout& layout, unsigned workers,
+                                     CutSink& result, const CutReport& report) {
   // Allocated here, so that a lack of memory is met before any thread starts.
   SlotQueue queue(layout, std::size_t{2} * workers + 2);
   SharedLine shared;
@@ -88,16 +89,17 @@ std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts&
   const Writer writer = workers <= kMostSelfWriting ? Writer::kEachCutter : Writer::kCaller;
   std::vector<std::unique_ptr<CutterWork>> works;
   for (unsigned i = 0; i < workers; ++i) {
-    works.push_back(std::make_unique<CutterWork>(parts, layout, placing, writer));
+    works.push_back(std::make_unique<CutterWork>(parts, lineEnd, layout, placing, writer));
   }
   const bool lineWanted = report.progress || report.readEnded;
   std::unique_ptr<LineReader> reader;
   if (placing) {
     // While the reader is in a long line the cutters have little to do: as many threads look
     // ahead through it.
-    reader = std::make_unique<BlockPlacer>(input, parts, layout, queue, workers);
+    reader = std::make_unique<BlockPlacer>(input, parts, lineEnd, layout, queue, workers);
   } else {
-    reader = std::make_unique<InOrderReader>(input, parts, layout, queue, PipeBlocks::kFilled);
+    reader =
+        std::make_unique<InOrderReader>(input, parts, lineEnd, layout, queue, PipeBlocks::kFilled);
   }
   if (lineWanted && !placing) reader->ShareLineWith(shared);
 

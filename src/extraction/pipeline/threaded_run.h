@@ -8,13 +8,14 @@
 #include "extraction/cut_lines.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/line_end.h"
 #include "extraction/pipeline/block_layout.h"
 
 namespace extraction::pipeline {
 
 // Nothing when no thread could be started, before anything was read.
 std::optional<InputEnd> RunOnThreads(const CutInput& input, const TemplateParts& parts,
-                                     const Layout& layout, unsigned workers, CutSink& result,
-                                     const CutReport& report);
+                                     LineEnd lineEnd, const Layout& layout, unsigned workers,
+                                     CutSink& result, const CutReport& report);
 
 }  // namespace extraction::pipeline
