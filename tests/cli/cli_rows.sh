@@ -179,6 +179,13 @@ row "-o - is standard output, with its line ends" 0 "$cut_of_in" '' none -- -o -
 row "-a -o - is standard output too" 0 "$cut_of_in" '' none -- -a -o - "$T" in.txt
 expect_files=(./- "$cut_of_in_crlf")
 row "-o ./- writes a file named -" 0 '' '' none -- -o ./- "$T" in.txt
+# A rewrite in place killed at its commit leaves its journal; the user then writes the result
+# anew. The next run keeps the user's bytes, keeps the former ones beside them and says where.
+setup='ln out.txt link.txt
+(strace -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 "$program" -o out.txt "$T" in.txt >/dev/null 2>&1; true) 2>/dev/null
+printf "edit\r\n" >out.txt'
+expect_files=(out.txt "$cut_of_in_crlf" link.txt "$cut_of_in_crlf" out.former.txt 'keep\r\n')
+row "a killed run's former content is kept where the result was written since" posix 0 '' "votamberlit-cut: out.txt: written since an interrupted run; that run's former content is kept in $work/files/out.former.txt\n" none -- -o out.txt "$T" in.txt
 
 # Failures: one line each, in the system's words for what the system reported, as other
 # command-line tools say them; a file written with -o left as it was. Under wine, Windows' words.

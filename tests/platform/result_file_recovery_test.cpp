@@ -154,6 +154,30 @@ TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
   }
 }
 
+// Another file moved over the result's name after the kill (`mv new report.txt`): the killed run's
+// file lives on under its second name, and its journal is the one way back for it. The next run on
+// the moved file must leave the journal for the run on that second name.
+TEST_F(ResultFileRecoveryTest, AFileMovedOverTheResultLeavesTheJournalOfItsOtherName) {
+  for (const ports::ResultMode mode : {ports::ResultMode::kRewrite, ports::ResultMode::kAppend}) {
+    SCOPED_TRACE(mode == ports::ResultMode::kAppend ? "append" : "rewrite in place");
+    const fs::path folder = NewFolder();
+    const fs::path result = folder / "report.txt";
+    WriteFile(result, kFormer);
+    fs::create_hard_link(result, folder / "second.txt");
+    ASSERT_EQ(KilledRun(result, mode), 128 + SIGKILL);
+    WriteFile(folder / "moved.txt", kEdit);
+    fs::rename(folder / "moved.txt", result);
+    try {
+      EXPECT_EQ(NextRun(result), std::vector<std::string>{});
+      EXPECT_EQ(NextRun(folder / "second.txt"), std::vector<std::string>{});
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "a next run failed: " << error.what();
+    }
+    EXPECT_EQ(Snapshot(folder),
+              (std::map<std::string, std::string>{{"report.txt", kEdit}, {"second.txt", kFormer}}));
+  }
+}
+
 TEST_F(ResultFileRecoveryTest, AUsersRewriteKeepsTheSetGroupIdBit) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a user";
   const fs::path folder = NewFolder();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result_file.h"
@@ -246,6 +247,106 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
   }
 }
 
+// A disk of its own with the same files: the copy of a FakeDisk shares their nodes.
+FakeDisk Apart(const FakeDisk& disk) {
+  FakeDisk copy = disk;
+  std::map<const FakeDisk::Node*, std::shared_ptr<FakeDisk::Node>> made;
+  for (auto& [name, node] : copy.names) {
+    std::shared_ptr<FakeDisk::Node>& own = made[node.get()];
+    if (!own) own = std::make_shared<FakeDisk::Node>(*node);
+    node = own;
+  }
+  return copy;
+}
+
+// Playing a journal back may itself fail (a full disk, an I/O error) or be killed; the run after
+// it must still find the result as the first killed run's journal can put it back, and not take
+// the half-played result for somebody's edit. After an append, also where another program
+// appended its lines after the killed run's, which the playback moves down over them.
+TEST(ResultFileTransaction, APlaybackThatFailsOrIsKilledIsPlayedBackByTheRunAfter) {
+  const std::string theirs = "another program's line\r\n";
+  for (const Case& c : kCases) {
+    if (!c.former || !c.folderTakesNewFiles) continue;
+    for (const bool appendedMeanwhile : {false, true}) {
+      if (appendedMeanwhile && c.mode != ports::ResultMode::kAppend) continue;
+      FakeDisk clean = DiskFor(c);
+      auto before = clean.Snapshot();
+      auto after = FinalFiles(c, clean);
+      if (appendedMeanwhile) {
+        for (auto* files : {&before, &after}) {
+          for (auto& [name, bytes] : *files) {
+            if (name != "d/in.txt") bytes += theirs;
+          }
+        }
+      }
+      RunOnce(clean, c);
+      for (int at = 1; at <= clean.totalCalls; ++at) {
+        FakeDisk killed = DiskFor(c);
+        killed.killAt = at;
+        RunOnce(killed, c);
+        killed.Restart();
+        if (appendedMeanwhile) {
+          auto& node = *killed.names.at(kResult);
+          node.bytes += theirs;
+          node.modified = killed.clock++;
+        }
+        killed.calls.clear();
+        killed.totalCalls = 0;
+        // The playback's own calls, counted on a copy, and what it leaves.
+        FakeDisk counted = Apart(killed);
+        try {
+          ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(counted));
+        } catch (const ports::IoError&) {
+        }
+        counted.Restart();
+        const auto played = counted.Snapshot();
+        // Each call of the next run failing, then each killing it; then the run after that.
+        std::vector<std::pair<std::string, int>> faults;
+        for (const auto& [kind, count] : counted.calls) {
+          for (int n = 1; n <= count; ++n) faults.emplace_back(kind, n);
+        }
+        for (int n = 1; n <= counted.totalCalls; ++n) faults.emplace_back("", n);
+        for (const auto& [kind, n] : faults) {
+          SCOPED_TRACE(std::string(c.name) + ": killed at call " + std::to_string(at) +
+                       (appendedMeanwhile ? ", another program appended" : "") +
+                       ", then the next run " +
+                       (kind.empty() ? "killed at call " + std::to_string(n)
+                                     : "failing at call " + std::to_string(n) + " of " + kind));
+          FakeDisk disk = Apart(killed);
+          if (kind.empty()) {
+            disk.killAt = n;
+          } else {
+            disk.failKind = kind;
+            disk.failAt = n;
+          }
+          try {
+            ResultFile failing(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+          } catch (const ports::IoError&) {
+          } catch (const Killed&) {
+          }
+          disk.Restart();
+          disk.calls.clear();
+          NextRun(disk);
+          const auto found = disk.Snapshot();
+          // Where the killed run was writing when another program appended, the next run may
+          // not tell its bytes from the other's; what counts here is that a failed playback
+          // changes nothing the run after it would not do.
+          if (appendedMeanwhile) {
+            EXPECT_EQ(found, played);
+            // Never at the cost of the other program's lines.
+            const std::string& result = found.at(kResult);
+            EXPECT_TRUE(result.starts_with(kFormer) && result.ends_with(theirs)) << result;
+            continue;
+          }
+          EXPECT_TRUE(found == before || found == after)
+              << "names: " << found.size()
+              << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
+        }
+      }
+    }
+  }
+}
+
 TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile) {
   const Case& inPlace = CaseNamed("rewrite in place, two names");
   FakeDisk clean = DiskFor(inPlace);
@@ -440,7 +541,7 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
          const std::optional<FoundFile> journal =
              other.OpenFound("d/", ".out.txt.votamberlit-rollback");
          ASSERT_TRUE(journal && journal->file != kNoFile);
-         ASSERT_TRUE(other.TryLock(journal->file));
+         ASSERT_EQ(other.TryLock(journal->file), LockOutcome::kTaken);
        },
        kFormer,
        {{"d/second.txt", kFormer}}},

@@ -125,17 +125,16 @@ class Win32ResultFileOps final : public ResultFileOps {
     return IdentityFrom(info);
   }
 
-  bool TryLock(FileHandle file) override {
+  LockOutcome TryLock(FileHandle file) override {
     OVERLAPPED at{};
     at.OffsetHigh = kLockedByteHigh;
     if (::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                      &at)) {
-      return true;
+      return LockOutcome::kTaken;
     }
-    // Where the file system keeps no locks (every local one and network shares keep them), a
-    // result, shared for writing, is not kept from other runs, as on POSIX; the files a run makes
-    // beside it still are, by their sharing.
-    return ::GetLastError() != ERROR_LOCK_VIOLATION;
+    // Every local file system and network shares keep locks; the files a run makes beside the
+    // result are kept apart by their sharing all the same.
+    return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockOutcome::kHeld : LockOutcome::kNotKept;
   }
 
   void Unlock(FileHandle file) noexcept override {
