@@ -173,7 +173,7 @@ TEST_F(ResultFileRecoveryTest, AFileMovedOverTheResultLeavesTheJournalOfItsOther
     } catch (const ports::IoError& error) {
       ADD_FAILURE() << "a next run failed: " << error.what();
     }
-    EXPECT_EQ(Snapshot(folder),
+    EXPECT_EQ(FolderContents(folder),
               (std::map<std::string, std::string>{{"report.txt", kEdit}, {"second.txt", kFormer}}));
   }
 }
