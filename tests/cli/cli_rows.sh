@@ -181,6 +181,7 @@ expect_files=(./- "$cut_of_in_crlf")
 row "-o ./- writes a file named -" 0 '' '' none -- -o ./- "$T" in.txt
 # A rewrite in place killed at its commit leaves its journal; the user then writes the result
 # anew. The next run keeps the user's bytes, keeps the former ones beside them and says where.
+# shellcheck disable=SC2016 # the row evaluates its setup, where $program and $T are set
 setup='ln out.txt link.txt
 (strace -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 "$program" -o out.txt "$T" in.txt >/dev/null 2>&1; true) 2>/dev/null
 printf "edit\r\n" >out.txt'
