@@ -13,7 +13,8 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize test-tsan fuzz bench package deb clean deps-windows windows \
+.PHONY: deps configure build run test check-style test-sanitize test-tsan fuzz bench package deb clean \
+	deps-windows windows \
 	run-windows test-windows package-windows
 
 deps:
@@ -32,6 +33,10 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# shellcheck over every script and clang-format over every C++ file, changing nothing.
+check-style: deps
+	@scripts/check-style.sh
 
 test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOT_SANITIZE=ON -DVOT_BUILD_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null

@@ -60,6 +60,7 @@ local_parts() {
   local to=$1
   rm -rf "$parts"
   mkdir -p "$parts"
+  # shellcheck disable=SC2016 # the child shell's own $, set there
   printf '%s\n' "${ranges[@]}" | xargs -P 4 -I{} bash -c '
     start=$(date +%s%N)
     out=/dev/null
@@ -125,7 +126,7 @@ printf '%-46s %10s %12s\n' "one run, to /dev/null" "$(ms "$one_ns")" "$(rate "$o
 local_ns=$(median "${local_times[@]}")
 printf '%-46s %10s %12s   %.2f x one run\n' "8 ranges by 4 processes, to /dev/null" \
   "$(ms "$local_ns")" "$(rate "$local_ns")" "$(awk -v a="$local_ns" -v b="$one_ns" 'BEGIN { print a / b }')"
-sorted=($(printf '%s\n' "${part_times[@]}" | sort -n))
+mapfile -t sorted < <(printf '%s\n' "${part_times[@]}" | sort -n)
 printf '%-46s %10s, median %s, longest %s\n' "  each part (256 MiB, its range read by itself)" \
   "shortest $(ms "${sorted[0]}")" "$(ms "$(median "${part_times[@]}")")" "$(ms "${sorted[-1]}")"
 if ((${#dask_times[@]})); then

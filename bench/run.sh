@@ -12,7 +12,8 @@
 # and sed, default 1), BENCH_ROWS (the row names to run, default all: lines60 lines60-2cpu
 # lines60-1cpu cr60 cr60-2cpu lines10 lines10-2cpu oneline longprefix small), BENCH_ONE_CPU and
 # BENCH_TWO_CPUS (the taskset lists of the rows on one and two processors, default 0 and 0-1: on a
-# shared machine, pick ones that are idle).
+# shared machine, pick ones that are idle), BENCH_AVX2_BUILD=1 (BUILD_DIR was configured with
+# -DVOT_AVX512=OFF: the one-processor row takes that build's target).
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -90,7 +91,9 @@ long_prefix_template="$(head -c 99999 /dev/zero | tr '\0' a)b/*\\"
 # dropped from the line), cut through the first 'C:\data\', then at the first '.txt' after it, and
 # end every line in CR LF. A newline can never be in sed's pattern space, so it marks the first
 # occurrence safely where a plain greedy match would find the last.
+# shellcheck disable=SC2016 # sed's own $, not the shell's
 sed_script='s/\r//g; s/C:\\data\\/\n/; s/^[^\n]*\n//; s/\.txt/\n/; s/\n.*$//; s/$/\r/'
+# shellcheck disable=SC2016 # awk's own $0
 awk_script='{ l = $0; gsub(/\r/, "", l); i = index(l, "C:\\data\\"); if (i) l = substr(l, i + 8)
   j = index(l, ".txt"); if (j) l = substr(l, 1, j - 1); printf "%s\r\n", l }'
 
@@ -187,17 +190,21 @@ row() {
     "$floor_ratio" "$ratio" "$spread" "$target" "$peak_mib" "$tool_cells" "$held")")
 }
 
-# One processor reaches the floor only with the widest vectors.
+# One processor reaches the floor only with the widest vectors; the AVX2 build (VOT_AVX512=OFF)
+# has a target of its own on the same host.
 one_cpu_target=1.4
-grep -qw avx512bw /proc/cpuinfo && one_cpu_target=1.0
-row lines60 "512 MiB of 60-byte CR LF lines" all 0.45 "$lines60" "$template" tools
-row lines60-2cpu "512 MiB of 60-byte CR LF lines" "$two_cpus" 0.75 "$lines60" "$template" tools
+if grep -qw avx512bw /proc/cpuinfo; then
+  one_cpu_target=0.95
+  [[ ${BENCH_AVX2_BUILD:-0} == 1 ]] && one_cpu_target=1.2
+fi
+row lines60 "512 MiB of 60-byte CR LF lines" all 0.40 "$lines60" "$template" tools
+row lines60-2cpu "512 MiB of 60-byte CR LF lines" "$two_cpus" 0.6 "$lines60" "$template" tools
 row lines60-1cpu "512 MiB of 60-byte CR LF lines" "$one_cpu" "$one_cpu_target" "$lines60" "$template" tools
-row cr60 "the same, a CR no LF follows in every line" all 0.45 "$cr60" "$template" -
-row cr60-2cpu "the same, a CR no LF follows in every line" "$two_cpus" 0.9 "$cr60" "$template" -
-row lines10 "256 MiB of 10-byte lines" all 1.0 "$lines10" "$template" -
-row lines10-2cpu "256 MiB of 10-byte lines" "$two_cpus" 1.5 "$lines10" "$template" -
-row oneline "one line of 1 GiB, no prefix" all 1.2 "$oneline" "$template" -
+row cr60 "the same, a CR no LF follows in every line" all 0.40 "$cr60" "$template" -
+row cr60-2cpu "the same, a CR no LF follows in every line" "$two_cpus" 0.7 "$cr60" "$template" -
+row lines10 "256 MiB of 10-byte lines" all 0.9 "$lines10" "$template" -
+row lines10-2cpu "256 MiB of 10-byte lines" "$two_cpus" 1.3 "$lines10" "$template" -
+row oneline "one line of 1 GiB, no prefix" all 1.0 "$oneline" "$template" -
 if [[ " $rows " == *" oneline "* ]]; then
   cmp -s "$oneline" "$out_run" || fail "the 1 GiB line did not come out whole"
 fi

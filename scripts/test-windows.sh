@@ -30,7 +30,7 @@ run_suites() {
   # The window's end-to-end run starts an X server of its own.
   # The desktop stays open from the first test to the last (see HoldTheDesktop in window_probe).
   local holding="$build/desktop-holder.log"
-  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all DISPLAY= \
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all DISPLAY='' \
     setsid wine "$build/tests/window_win32/window_probe.exe" --hold </dev/null >"$holding" 2>&1 &
   local holder=$!
   for _ in $(seq 100); do grep -q 'holding the desktop' "$holding" && break; sleep 0.1; done
@@ -39,7 +39,7 @@ run_suites() {
     kill "$holder" 2>/dev/null || true
     return 1
   fi
-  (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
+  (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY='' \
     ctest --output-on-failure -j "$jobs" >"$log" 2>&1) || status=$?
   local count
   count=$(passed_count "$log")
@@ -51,7 +51,7 @@ run_suites() {
     local again="$build/ctest-again.log"
     tail -n 25 "$log"
     status=0
-    (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY= \
+    (cd "$build" && WINEPREFIX="$build/wineprefix" DISPLAY='' \
       ctest --rerun-failed --output-on-failure -j 1 >"$again" 2>&1) || status=$?
     log=$again
     if [ "$status" -eq 0 ] && [ -n "$(passed_count "$again")" ]; then

@@ -11,13 +11,14 @@
 # Everything prints "wine prefix ready" last, so a caller can tell it ran.
 set -euo pipefail
 mkdir -p "$1"
-export WINEPREFIX=$(cd "$1" && pwd)
+WINEPREFIX=$(cd "$1" && pwd)
+export WINEPREFIX
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 if [ "${2:-}" = stop ]; then
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   exit 0
 fi
 shift
@@ -38,7 +39,7 @@ make_prefix() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   # Without a display, so that making the prefix shows no window.
-  DISPLAY= wineboot -i >"$log" 2>&1 || return 1
+  DISPLAY='' wineboot -i >"$log" 2>&1 || return 1
   # A crash ends the program instead of opening the debugger's dialog, which would wait forever.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
     /d '' /f >"$log" 2>&1 || return 1
@@ -55,7 +56,7 @@ make_prefix() {
 # a display would otherwise take in the caller's next program, whose window then shows nowhere.
 starts_programs() {
   local status=0
-  DISPLAY= wine "${proof[@]}" </dev/null >"$log" 2>&1 || status=$?
+  DISPLAY='' wine "${proof[@]}" </dev/null >"$log" 2>&1 || status=$?
   stop_server
   [ "$status" -eq 0 ] && ! grep -q 'could not load' "$log"
 }

@@ -98,6 +98,17 @@ BlockCutter::CutShortLinesFunction BlockCutter::ShortLineCutFor(Instructions ins
   return CutShortLinesPortable;
 }
 
+std::string_view BlockCutter::ShortLineBuildName(Instructions instructions) {
+  const CutShortLinesFunction cut = ShortLineCutFor(instructions);
+#if defined(VOT_AVX512_CUTTER)
+  if (cut == CutBlockAvx512) return "AVX-512";
+#endif
+#if defined(VOT_AVX2_CUTTER)
+  if (cut == CutShortLinesAvx2) return "AVX2";
+#endif
+  return "portable";
+}
+
 BlockCutter::BlockCutter(const TemplateParts& parts, LineEnd lineEnd, Instructions instructions)
     : parts_(parts),
       lineEnd_(lineEnd),

@@ -34,6 +34,10 @@ class BlockCutter {
   explicit BlockCutter(const TemplateParts& parts, LineEnd lineEnd = LineEnd::kCrLf,
                        Instructions instructions = Instructions::kWidest);
 
+  // Which cut of short lines `instructions` gives on this processor: "AVX-512", "AVX2" or
+  // "portable". A build the processor lacks falls back to a narrower one, which a test then says.
+  static std::string_view ShortLineBuildName(Instructions instructions);
+
   // Writes the cut of every line in `block`, each followed by the line end, to `out`, and returns
   // how many bytes that took: never more than 2 * block.size() + 2, though up to kWritePast more
   // may be overwritten. Every line ends in LF except perhaps the last, which the block's end then

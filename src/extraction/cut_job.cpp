@@ -11,17 +11,6 @@
 
 namespace extraction {
 
-namespace {
-
-std::unique_ptr<InputSource> Open(const JobInput& input) {
-  if (input.kind == JobInput::Kind::kStandardInput) {
-    return std::make_unique<InputSource>(platform::StandardInput::Tag{});
-  }
-  return std::make_unique<InputSource>(input.path);
-}
-
-}  // namespace
-
 // The result file as the place the cutter writes to.
 class CutJob::Result final : public CutSink {
  public:
@@ -35,7 +24,7 @@ class CutJob::Result final : public CutSink {
   platform::ResultFile file_;
 };
 
-bool IsExistingInput(const std::string& path) { return platform::IsExistingFile(path); }
+bool IsExistingFile(const std::string& path) { return platform::IsExistingFile(path); }
 
 CutJob::CutJob(std::vector<JobInput> inputs)
     : inputs_(std::move(inputs)), opened_(inputs_.size()), isResult_(inputs_.size(), false) {}
@@ -50,7 +39,7 @@ void CutJob::RecoverResult(const std::string& path) {
 
 void CutJob::OpenInput(std::size_t index) {
   at_ = index;
-  if (!opened_[index]) opened_[index] = Open(inputs_[index]);
+  if (!opened_[index]) opened_[index] = std::make_unique<InputSource>(inputs_[index]);
 }
 
 void CutJob::OpenResult(const std::string& path, ports::ResultMode mode) {
@@ -67,7 +56,7 @@ void CutJob::OpenResult(const std::string& path, ports::ResultMode mode) {
       continue;
     }
     OpenInput(i);
-    isResult_[i] = opened_[i]->Identity() == *resultIdentity;
+    isResult_[i] = opened_[i]->Is(*resultIdentity);
   }
   at_.reset();
   result_ = std::make_unique<Result>(path, mode);

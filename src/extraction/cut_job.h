@@ -17,21 +17,14 @@
 #include "extraction/cut_lines.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
+#include "extraction/input_source.h"
 #include "ports/result_mode.h"
 
 namespace extraction {
 
-class InputSource;
-
-// One input of a job: a file, or the process's standard input from where it stands.
-struct JobInput {
-  enum class Kind { kFile, kStandardInput };
-  Kind kind = Kind::kFile;
-  std::string path;  // of a file
-};
-
-// True when `path` names a file that exists and is not a folder (links followed).
-bool IsExistingInput(const std::string& path);
+// True when `path` names a file that exists and is not a folder (links followed): a search's
+// input, or a program to start.
+bool IsExistingFile(const std::string& path);
 
 class CutJob {
  public:

@@ -5,7 +5,12 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_system.h"
+#include "platform/input_file.h"
+#include "platform/readable_input.h"
+#include "platform/result_file.h"
 #include "platform/scratch_file.h"
+#include "platform/standard_input.h"
 
 namespace extraction {
 
@@ -23,49 +28,26 @@ class ScratchSpill final : public SpillFile {
   platform::ScratchFile file_;
 };
 
-// The length counted, and whether the input can be read at any offset up to it.
-template <typename File>
-std::optional<unsigned long long> CountedLength(const File& file, bool& canReadTwice) {
-  std::optional<unsigned long long> length = file.Length();
-  canReadTwice = length.has_value();
-  // A file the system makes up as it is read counts no bytes, and is read to its end instead.
-  if (length == 0ULL) length.reset();
-  return length;
-}
-
-template <typename File>
-void ReadFrom(File& file, bool canReadTwice, CutInput& source) {
-  source.read = [&file](char* buffer, std::size_t size) { return file.Read(buffer, size); };
-  if (canReadTwice) {
-    source.readAgain = [&file](unsigned long long offset, char* buffer, std::size_t size) {
-      return file.ReadAt(offset, buffer, size);
-    };
-  } else {
-    source.readWithin = [&file](char* buffer, std::size_t size, std::chrono::milliseconds limit) {
-      return file.ReadWithin(buffer, size, limit);
-    };
-    source.openSpill = []() -> std::unique_ptr<SpillFile> {
-      return std::make_unique<ScratchSpill>();
-    };
+std::unique_ptr<platform::ReadableInput> Open(const JobInput& input) {
+  if (input.kind == JobInput::Kind::kStandardInput) {
+    return std::make_unique<platform::StandardInput>(platform::StandardInput::Tag{});
   }
+  return std::make_unique<platform::InputFile>(input.path);
 }
 
 }  // namespace
 
-InputSource::InputSource(const std::string& path)
-    : file_(std::make_unique<platform::InputFile>(path)) {
-  length_ = CountedLength(*file_, canReadTwice_);
-}
-
-InputSource::InputSource(platform::StandardInput::Tag tag)
-    : standard_(std::make_unique<platform::StandardInput>(tag)) {
-  length_ = CountedLength(*standard_, canReadTwice_);
+InputSource::InputSource(const JobInput& input) : input_(Open(input)) {
+  length_ = input_->Length();
+  canReadTwice_ = length_.has_value();
+  // A file the system makes up as it is read counts no bytes, and is read to its end instead.
+  if (length_ == 0ULL) length_.reset();
 }
 
 InputSource::~InputSource() = default;
 
-platform::FileIdentity InputSource::Identity() const {
-  return file_ ? file_->Identity() : standard_->Identity();
+bool InputSource::Is(const platform::FileIdentity& identity) const {
+  return input_->Identity() == identity;
 }
 
 CutInput InputSource::Reading(const platform::ResultFile* sameFileResult) {
@@ -82,17 +64,26 @@ CutInput InputSource::Reading(const platform::ResultFile* sameFileResult) {
     source.readAgain = [sameFileResult](unsigned long long offset, char* buffer, std::size_t size) {
       return sameFileResult->ReadFormer(offset, buffer, size);
     };
-  } else if (file_) {
-    ReadFrom(*file_, canReadTwice_, source);
   } else {
-    ReadFrom(*standard_, canReadTwice_, source);
+    platform::ReadableInput& input = *input_;
+    source.read = [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
+    if (canReadTwice_) {
+      source.readAgain = [&input](unsigned long long offset, char* buffer, std::size_t size) {
+        return input.ReadAt(offset, buffer, size);
+      };
+    } else {
+      source.readWithin = [&input](char* buffer, std::size_t size,
+                                   std::chrono::milliseconds limit) {
+        return input.ReadWithin(buffer, size, limit);
+      };
+      source.openSpill = []() -> std::unique_ptr<SpillFile> {
+        return std::make_unique<ScratchSpill>();
+      };
+    }
   }
   return source;
 }
 
-void InputSource::Close() noexcept {
-  if (file_) file_->Close();
-  if (standard_) standard_->Close();
-}
+void InputSource::Close() noexcept { input_->Close(); }
 
 }  // namespace extraction

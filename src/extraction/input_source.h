@@ -9,38 +9,44 @@
 #include <optional>
 #include <string>
 
-#include "extraction/cut_lines.h"
-#include "platform/file_system.h"
-#include "platform/input_file.h"
-#include "platform/result_file.h"
-#include "platform/standard_input.h"
+#include "extraction/cut_input.h"
+
+namespace platform {
+struct FileIdentity;
+class ReadableInput;
+class ResultFile;
+}  // namespace platform
 
 namespace extraction {
 
+// One input of a run: a file, or the process's standard input from where it stands.
+struct JobInput {
+  enum class Kind { kFile, kStandardInput };
+  Kind kind = Kind::kFile;
+  std::string path;  // of a file
+};
+
 class InputSource {
  public:
-  // The file `path` names; failures of opening it are IoErrors.
-  explicit InputSource(const std::string& path);
-  // The standard input of the process, from where it stands.
-  explicit InputSource(platform::StandardInput::Tag);
+  // Failures of opening it are IoErrors.
+  explicit InputSource(const JobInput& input);
   ~InputSource();
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;
 
-  // Compared with the identity of the result's path before the result is opened, which may
-  // replace the file that path names.
-  platform::FileIdentity Identity() const;
+  // Whether this is the file of `identity`, taken of the result's path before the result is
+  // opened, which may replace the file that path names.
+  bool Is(const platform::FileIdentity& identity) const;
 
   // How the cutter reads this input. `sameFileResult`: the result, when its path names this
   // input; null otherwise. Valid while this object and the result live.
   CutInput Reading(const platform::ResultFile* sameFileResult);
 
-  // Once the cut lines are committed; never reported.
+  // Once the cut lines are written; never reported.
   void Close() noexcept;
 
  private:
-  std::unique_ptr<platform::InputFile> file_;
-  std::unique_ptr<platform::StandardInput> standard_;
+  std::unique_ptr<platform::ReadableInput> input_;
   std::optional<unsigned long long> length_;
   bool canReadTwice_ = false;
   unsigned long long formerPosition_ = 0;  // reading the kept copy of an overwritten input

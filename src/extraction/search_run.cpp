@@ -28,7 +28,7 @@ void Run(const SearchSettings& settings, const StatusMessages& messages,
          ports::StatusLine& statusLine, ports::Shell& shell, ports::RunProgress* progress) {
   ProgressTicker ticker(progress, statusLine);
   statusLine.SetText("");
-  if (!IsExistingInput(settings.inputPath)) {
+  if (!IsExistingFile(settings.inputPath)) {
     statusLine.SetText(messages.noneFound);
     return;
   }

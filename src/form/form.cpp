@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "extraction/cut_job.h"
 #include "form/load_interface_texts.h"
 #include "form/status_text.h"
-#include "platform/file_system.h"
 
 namespace form {
 
@@ -60,7 +60,7 @@ void Form::CheckBox1Click() {
 
 void Form::Image1Click() {
   const std::string path = programDirectory_ + "Kolvane.exe";
-  if (!platform::IsExistingFile(path)) return;
+  if (!extraction::IsExistingFile(path)) return;
   shell_.StartProgram(path);
 }
 

@@ -1,6 +1,6 @@
-// A file opened for reading raw bytes. Every failure of opening and reading is an IoError; closing
-// never fails, and the destructor closes a file the caller has not closed. A pipe waits for its
-// writer, as `cat` does, and ends when every writer that came has gone.
+// A file opened for reading raw bytes. Every failure of opening is an IoError, and the destructor
+// closes a file the caller has not closed. A pipe waits for its writer, as `cat` does, and ends
+// when every writer that came has gone.
 #pragma once
 
 #include <chrono>
@@ -9,31 +9,26 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/readable_input.h"
 
 namespace platform {
 
-class InputFile {
+class InputFile final : public ReadableInput {
  public:
   explicit InputFile(const std::string& path);
-  ~InputFile();
+  ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Up to `size` bytes into `buffer`; 0 only at the end of the file.
-  std::size_t Read(char* buffer, std::size_t size);
-  // Up to `size` bytes from `offset`, leaving the reading position alone; safe on several threads.
-  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
-  // As Read, but nothing when not one byte, nor the end, came within `limit`: a pipe whose writer
-  // has stalled, or has not come yet, then keeps its reader waiting no longer. A disk file never
-  // waits.
+  std::size_t Read(char* buffer, std::size_t size) override;
+  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size) override;
+  // A pipe's writer that has not come yet keeps its reader waiting no longer than `limit` either.
   std::optional<std::size_t> ReadWithin(char* buffer, std::size_t size,
-                                        std::chrono::milliseconds limit);
-  // The length of a regular file as it is now, which it can be read up to at any offset; nothing
-  // for a pipe, a terminal or a device.
-  std::optional<unsigned long long> Length() const;
-  FileIdentity Identity() const;
-  // Never reported: the bytes read are all there, whatever closing says.
-  void Close() noexcept;
+                                        std::chrono::milliseconds limit) override;
+  // As it is now.
+  std::optional<unsigned long long> Length() const override;
+  FileIdentity Identity() const override;
+  void Close() noexcept override;
 
  private:
   int fd_ = -1;

@@ -14,8 +14,11 @@
 // kill leaves the system's cache to the next run. The next run plays a journal back only when the
 // result is exactly as the record says (or as the change under way can have left it); otherwise
 // somebody has written the result since, and it is left as that somebody left it: an append's own
-// bytes are taken out of the middle, the former bytes of a rewrite in place are kept under a name
-// beside the result, and nothing is written over.
+// bytes are taken out of the middle (another program's lines after them copied into the journal
+// first, and only where the record says where the own bytes end), the former bytes of a rewrite in
+// place are kept under a name beside the result, and nothing is written over. A playback notes in
+// the journal that it is under way before it changes the result, so that the next run plays it
+// back again after a failure or a kill.
 #pragma once
 
 #include <memory>

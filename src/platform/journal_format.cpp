@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::array<char, 8> kMagic = {'V', 'o', 'T', 'j', 'r', 'n', 'l', '\0'};
 // Raised whenever the layout changes: a journal of another format is never played back.
-constexpr unsigned long long kFormatVersion = 2;
+constexpr unsigned long long kFormatVersion = 3;
 
 void PutNumber(char* at, unsigned long long value) {
   for (int i = 0; i < 8; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -75,7 +75,9 @@ std::array<char, kSlotSize> EncodeProgress(const Progress& progress) {
                                        progress.low,
                                        progress.high,
                                        progress.headLength,
-                                       progress.headChecksum};
+                                       progress.headChecksum,
+                                       progress.moved,
+                                       progress.movedChecksum};
   for (std::size_t i = 0; i < std::size(fields); ++i) PutNumber(bytes.data() + 8 * i, fields[i]);
   PutNumber(bytes.data() + kSlotSize - 8, ChecksumOf(bytes.data(), kSlotSize - 8));
   return bytes;
@@ -92,6 +94,8 @@ std::optional<Progress> DecodeProgress(const char* bytes) {
   progress.high = GetNumber(bytes + 48);
   progress.headLength = GetNumber(bytes + 56);
   progress.headChecksum = GetNumber(bytes + 64);
+  progress.moved = GetNumber(bytes + 72);
+  progress.movedChecksum = GetNumber(bytes + 80);
   if (progress.sequence == 0 || progress.headLength > kHeadSize) return std::nullopt;
   return progress;
 }

@@ -17,11 +17,12 @@ namespace platform {
 inline constexpr std::size_t kHeaderFields = 9;
 inline constexpr std::size_t kHeaderSize = kHeaderFields * 8;
 // A progress slot's fields: sequence, size, modified, written, changing, low, high, the length and
-// checksum of the run's first bytes, checksum.
-inline constexpr std::size_t kSlotFields = 10;
+// checksum of the run's first bytes, the length and checksum of another program's lines an
+// append's playback keeps in the body while it moves them, checksum.
+inline constexpr std::size_t kSlotFields = 12;
 inline constexpr std::size_t kSlotSize = kSlotFields * 8;
 inline constexpr std::size_t kFirstSlot = 80;
-inline constexpr std::size_t kBodyOffset = 256;
+inline constexpr std::size_t kBodyOffset = 512;
 static_assert(kFirstSlot >= kHeaderSize && kFirstSlot + 2 * kSlotSize <= kBodyOffset);
 
 // How many of an append's first bytes the progress record vouches for: what tells the run's own
@@ -81,6 +82,10 @@ struct Progress {
   unsigned long long high = 0;
   unsigned long long headLength = 0;
   unsigned long long headChecksum = 0;
+  // An append's playback under way: how many bytes of another program's lines the body holds, to
+  // go where the run's own bytes began.
+  unsigned long long moved = 0;
+  unsigned long long movedChecksum = 0;
 };
 
 std::array<char, kSlotSize> EncodeProgress(const Progress& progress);

@@ -73,11 +73,13 @@ class FoundJournal {
                : Shape::kDamaged;
   }
 
-  bool NotHeld() { return ops_.TryLock(file_); }
+  bool NotHeld() { return NoOtherRunHolds(ops_.TryLock(file_)); }
 
   bool Names(const OpenedTarget& target) const {
     return header_.identity == target.identity && header_.incarnation == target.incarnation;
   }
+
+  const FileIdentity& Identity() const { return header_.identity; }
 
   // Undoes the killed run over the target where it is as that run left it; else keeps out of
   // the way of whoever wrote it since. Returns where former bytes were kept instead.
@@ -88,21 +90,36 @@ class FoundJournal {
                                                   now.size <= progress.high);
     const unsigned long long former = header_.formerLength;
     std::string chunk(kCopyChunk, '\0');
+    if (header_.kind == JournalKind::kAppend && progress.moved != 0) {
+      // A playback that moved another program's lines was stopped: it is done again from the copy
+      // in the body, unless the result was written since.
+      if (!asLeft) {
+        kept_ = true;
+        return std::nullopt;
+      }
+      MoveKeptDown(target, chunk);
+      return std::nullopt;
+    }
+    if (asLeft) {
+      // A playback that fails or is killed half way leaves a result the next run must still take
+      // for the one this journal puts back, not for somebody's edit: noted before it starts.
+      NotePlayback(now, std::min(now.size, former), std::max(now.size, former));
+    }
     if (header_.kind == JournalKind::kAppend) {
-      // The run's own bytes end here, the write under way taken as complete.
-      const unsigned long long ownEnd = progress.changing
-                                            ? std::max(progress.high, former + progress.written)
-                                            : former + progress.written;
+      // The run's own bytes end here. Where it was killed in a write, they end anywhere the
+      // write got to, and another program's lines after them begin there: nothing tells where,
+      // and the result is left as it is rather than lose any of theirs.
+      const unsigned long long ownEnd = former + progress.written;
+      const bool endKnown = !progress.changing || progress.low == progress.high;
       if (asLeft) {
         if (now.size > former) ops_.Truncate(target.file, former);
-      } else if (now.size > ownEnd && ownEnd > former) {
+      } else if (endKnown && now.size > ownEnd && ownEnd > former) {
         // Another program appended after the killed run: its lines move down over the run's,
         // read through a handle of their own (the target's is for writing only).
         // Only where the run's first bytes are still there: a file made anew under the same
         // number holds another's.
-        const FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
+        FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
         if (reader == kNoFile) return std::nullopt;
-        unsigned long long moved = 0;
         try {
           std::string head(static_cast<std::size_t>(progress.headLength), '\0');
           const bool own = progress.headLength != 0 &&
@@ -112,13 +129,24 @@ class FoundJournal {
             ops_.CloseQuietly(reader);
             return std::nullopt;
           }
-          moved = CopyRange(ops_, reader, ownEnd, target.file, former, now.size - ownEnd, chunk);
+          // Moving them is no step a failure or a kill can be undone from: they are copied to
+          // the journal first, which a playback stopped half way then moves again.
+          Checksum sum;
+          const unsigned long long length =
+              CopyRange(ops_, reader, ownEnd, file_, kBodyOffset, now.size - ownEnd, chunk,
+                        [&](std::string_view piece) { sum.Add(piece); });
+          ops_.CloseQuietly(std::exchange(reader, kNoFile));
+          ops_.Flush(file_);
+          Progress noted = progress_;
+          noted.moved = length;
+          noted.movedChecksum = sum.Value();
+          WriteNoted(noted, now, former + length, now.size);
         } catch (...) {
           ops_.CloseQuietly(reader);
           throw;
         }
-        ops_.CloseQuietly(reader);
-        ops_.Truncate(target.file, former + moved);
+        MoveKeptDown(target, chunk);
+        return std::nullopt;
       } else {
         return std::nullopt;
       }
@@ -162,6 +190,45 @@ class FoundJournal {
   bool Kept() const { return kept_; }
 
  private:
+  // A playback is idempotent: once noted as a change under way that leaves the target's size
+  // between `low` and `high`, the next run plays it back again whatever the playback got to.
+  // Flushed, as the playback's own writes are.
+  void NotePlayback(const FileState& now, unsigned long long low, unsigned long long high) {
+    WriteNoted(progress_, now, low, high);
+  }
+
+  void WriteNoted(Progress noted, const FileState& now, unsigned long long low,
+                  unsigned long long high) {
+    noted.sequence = progress_.sequence + 1;
+    noted.after = now;
+    noted.changing = true;
+    noted.low = low;
+    noted.high = high;
+    const std::array<char, kSlotSize> bytes = EncodeProgress(noted);
+    ops_.WriteAt(file_, kFirstSlot + (noted.sequence % 2) * kSlotSize,
+                 std::string_view(bytes.data(), bytes.size()));
+    ops_.Flush(file_);
+    progress_ = noted;
+  }
+
+  // Puts another program's lines, kept in the body, where the killed append's bytes began, and
+  // cuts the result after them.
+  void MoveKeptDown(const OpenedTarget& target, std::string& chunk) {
+    const unsigned long long former = header_.formerLength;
+    Checksum sum;
+    const unsigned long long length =
+        CopyRange(ops_, file_, kBodyOffset, kNoFile, 0, progress_.moved, chunk,
+                  [&](std::string_view piece) { sum.Add(piece); });
+    // A copy that does not check out is left for a person, and the result as it is.
+    if (length != progress_.moved || sum.Value() != progress_.movedChecksum) {
+      kept_ = true;
+      return;
+    }
+    CopyRange(ops_, file_, kBodyOffset, target.file, former, length, chunk);
+    ops_.Truncate(target.file, former + length);
+    ops_.Flush(target.file);
+  }
+
   ResultFileOps& ops_;
   FileHandle file_;
   JournalHeader header_;
@@ -169,6 +236,25 @@ class FoundJournal {
   // The latest that checks out; none has sequence 0.
   Progress progress_;
 };
+
+}  // namespace
+
+namespace {
+
+// Whether some name in `folder` may still lead to the file `identity` names: the result's name was
+// given to another file (`mv` over it) while the killed run's file lives on under a second name,
+// whose run plays the journal back. A reused number counts too, and a folder that cannot be listed.
+bool MayBeNamedInFolder(ResultFileOps& ops, const std::string& folder,
+                        const FileIdentity& identity) {
+  try {
+    for (const std::string& name : ops.NamesEndingIn(folder, "")) {
+      if (ops.IdentityOf(folder, name) == identity) return true;
+    }
+  } catch (const ports::IoError&) {
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -208,11 +294,18 @@ JournalRecovery RecoverFromJournals(ResultFileOps& ops, const OpenedTarget& targ
       } else {
         // The target's lock is this run's, so no run still going on has a journal of this file.
         // One under the own name that is this user's and of no file the name leads to now (a
-        // run killed before it finished its header, a file deleted since) is no use to anyone;
-        // nor is one without a header under another name that no run holds: its run had not
-        // changed its file yet. One whose kept bytes do not check out is left for a person.
+        // run killed before it finished its header, a file deleted since) is no use to anyone,
+        // unless its file lives on under another name here; nor is one without a header under
+        // another name that no run holds: its run had not changed its file yet. One whose kept
+        // bytes do not check out is left for a person.
         remove = shape != FoundJournal::Shape::kDamaged &&
                  (name == ownName || (shape == FoundJournal::Shape::kTorn && journal.NotHeld()));
+        // The target under the journal's number is a later file: no two files share one.
+        if (remove && shape == FoundJournal::Shape::kWhole &&
+            !(journal.Identity() == target.identity) &&
+            MayBeNamedInFolder(ops, target.folder, journal.Identity())) {
+          remove = false;
+        }
       }
     }
     if (remove) {

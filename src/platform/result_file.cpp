@@ -32,7 +32,16 @@ ResultFile::Target::~Target() {
 // How many of `bytes` were written before a pipe's reader had taken nothing for `timeoutMs`.
 std::size_t ResultFile::Target::Write(std::string_view bytes, int timeoutMs) {
   std::string_view rest = bytes;
-  Guarded([&] {
+  // In place, the cut's other threads may still be reading the former bytes when a write
+  // fails: they are put back when this object goes away, once those reads are over.
+  const auto guarded = [this](auto step) {
+    if (kind_ == Kind::kInPlace) {
+      step();
+    } else {
+      Guarded(step);
+    }
+  };
+  guarded([&] {
     if (kind_ == Kind::kAppended && !appendStartKnown_) StartAppend();
     WriteTracked(rest, timeoutMs, true);
     // A new result is neither paced nor flushed: a kill cannot tear it, as it has no name

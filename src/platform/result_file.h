@@ -83,7 +83,8 @@ class ResultFile {
   // copy: a run that reads the same file must then read it through ReadFormer.
   bool OverwritesInPlace() const;
   // Up to `size` bytes at `offset` of the target as it was when it was opened; fewer only at its
-  // end. Only while OverwritesInPlace(); safe on several threads.
+  // end. Only while OverwritesInPlace(); safe on several threads, and still after a write has
+  // failed, until the object goes away and puts the former bytes back.
   std::size_t ReadFormer(unsigned long long offset, char* buffer, std::size_t size) const;
 
  private:

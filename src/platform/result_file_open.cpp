@@ -44,7 +44,7 @@ bool ResultFile::Target::OpenAndLock() {
     target_ = ops_->OpenTarget(path_, mode_);
     out_ = target_.file;
     if (target_.shape != OpenedTarget::Shape::kRegular) return true;
-    if (!ops_->TryLock(target_.file)) return false;
+    if (!NoOtherRunHolds(ops_->TryLock(target_.file))) return false;
     // Locked, but perhaps only after another run renamed a new file over it: the lock counts
     // only on the file the name leads to.
     if (NameLeadsToTarget()) return true;
@@ -108,7 +108,7 @@ void ResultFile::Target::UndoKilledRun() {
       ops_->CloseQuietly(found->file);
       continue;
     }
-    const bool abandoned = ops_->TryLock(found->file);
+    const bool abandoned = NoOtherRunHolds(ops_->TryLock(found->file));
     ops_->CloseQuietly(found->file);
     // A new result another run is making: the lock on the target cannot show it.
     if (!abandoned) throw BusyResultError();

@@ -72,14 +72,23 @@ struct FileState {
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 
-// A file found under a name that a killed run may have left, opened for reading only if it is a
-// regular file reached without following a link; what the system says of it, not whether to
-// trust it.
+// A file found under a name that a killed run may have left, opened only if it is a regular file
+// reached without following a link (for reading, and for writing too where it is the running
+// user's and allows it, so that a journal played back can note that its playback is under way);
+// what the system says of it, not whether to trust it.
 struct FoundFile {
   FileHandle file = kNoFile;  // kNoFile where it was not opened (not regular, not readable)
   bool regular = false;
   unsigned links = 0;
   bool ownedByRunningUser = false;
+};
+
+enum class LockOutcome {
+  kTaken,
+  // Another handle of the file holds it.
+  kHeld,
+  // The file system keeps no locks (some network file systems): none was taken.
+  kNotKept,
 };
 
 enum class ReplaceOutcome {
@@ -103,9 +112,9 @@ class ResultFileOps {
   // What the name leads to now, or nothing where it leads to no file.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& folder,
                                                  const std::string& name) = 0;
-  // Takes the lock that keeps every other run off this file until the handle is closed; false
-  // when another holds it.
-  virtual bool TryLock(FileHandle file) = 0;
+  // Takes the lock that keeps every other run off this file until the handle is closed, where
+  // no other handle holds it and the file system keeps locks.
+  virtual LockOutcome TryLock(FileHandle file) = 0;
   // Gives the lock up before the handle is closed, for a close that may fail to close it.
   virtual void Unlock(FileHandle file) noexcept = 0;
 
@@ -188,6 +197,10 @@ class ResultFileOps {
 // The error of a run on a result that another run holds: "File access denied", as for any file
 // the run may not write now.
 inline ports::IoError BusyResultError() { return ports::IoError(ports::kFileAccessDenied); }
+
+// Whether a run may go on with the file after TryLock. Where the file system keeps no locks, runs
+// are not kept apart: a result on it stays writable, as it is for every other program.
+inline bool NoOtherRunHolds(LockOutcome outcome) { return outcome != LockOutcome::kHeld; }
 
 // This system's operations.
 std::unique_ptr<ResultFileOps> SystemResultFileOps();

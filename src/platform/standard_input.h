@@ -8,10 +8,11 @@
 #include <optional>
 
 #include "platform/file_system.h"
+#include "platform/readable_input.h"
 
 namespace platform {
 
-class StandardInput {
+class StandardInput final : public ReadableInput {
  public:
   // Names the one standard input, so that taking it is never mistaken for a conversion.
   struct Tag {};
@@ -19,16 +20,15 @@ class StandardInput {
   StandardInput(const StandardInput&) = delete;
   StandardInput& operator=(const StandardInput&) = delete;
 
-  // As InputFile's calls of the same names.
-  std::size_t Read(char* buffer, std::size_t size);
-  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size);
+  std::size_t Read(char* buffer, std::size_t size) override;
+  std::size_t ReadAt(unsigned long long offset, char* buffer, std::size_t size) override;
   std::optional<std::size_t> ReadWithin(char* buffer, std::size_t size,
-                                        std::chrono::milliseconds limit);
-  std::optional<unsigned long long> Length() const;
-  FileIdentity Identity() const;
+                                        std::chrono::milliseconds limit) override;
+  std::optional<unsigned long long> Length() const override;
+  FileIdentity Identity() const override;
   // Leaves a file's position after what was counted, as a program that read it through would:
   // whoever reads the standard input next goes on from there. The input itself stays open.
-  void Close() noexcept;
+  void Close() noexcept override;
 
  private:
   unsigned long long start_ = 0;     // where a file stood when it was taken

@@ -80,10 +80,10 @@ row() {
     none) "${runner[@]}" "$program" "$@" </dev/null >../stdout 2>../stderr ;;
     closed) "${runner[@]}" "$program" "$@" <&- >../stdout 2>../stderr ;;
     file:*)
-      printf -- "${stdin#file:}" >../stdin
+      printf '%b' "${stdin#file:}" >../stdin
       "${runner[@]}" "$program" "$@" <../stdin >../stdout 2>../stderr
       ;;
-    pipe:*) printf -- "${stdin#pipe:}" | "${runner[@]}" "$program" "$@" >../stdout 2>../stderr ;;
+    pipe:*) printf '%b' "${stdin#pipe:}" | "${runner[@]}" "$program" "$@" >../stdout 2>../stderr ;;
   esac
   got=$?
   compare "$got" "$status" "$stdout" "$stderr" "${files[@]}"
@@ -94,14 +94,14 @@ compare() {
   local got=$1 status=$2 stdout=$3 stderr=$4
   shift 4
   [[ $got == "$status" ]] || fail "exit status $got, expected $status"
-  printf -- "$stdout" >../expected
+  printf '%b' "$stdout" >../expected
   cmp -s ../stdout ../expected || {
     fail "standard output differs:"
     show ../stdout
     echo "  expected:"
     show ../expected
   }
-  printf -- "$stderr" >../expected
+  printf '%b' "$stderr" >../expected
   cmp -s ../stderr ../expected || {
     fail "standard error differs:"
     cat ../stderr
@@ -109,7 +109,7 @@ compare() {
     cat ../expected
   }
   while [[ $# -ge 2 ]]; do
-    printf -- "$2" >../expected
+    printf '%b' "$2" >../expected
     cmp -s "$1" ../expected || {
       fail "$1 differs:"
       show "$1"
@@ -133,13 +133,13 @@ row "a file" 0 "$cut_of_in" '' none -- "$T" in.txt
 row "a file redirected to the standard input" 0 "$cut_of_in" '' file:'C:\\data\\notes.txt\r\nno prefix here.txt\n.txt C:\\data\\a.txt\nabc\x1adef\n' -- "$T"
 row "a pipe" 0 "notes${nl}x${nl}" '' pipe:'C:\\data\\notes.txt\nC:\\data\\x.txt' -- "$T"
 row "- names the standard input among files" 0 "b${nl}notes${nl}b${nl}" '' pipe:'C:\\data\\notes.txt\n' -- "$T" second.txt - second.txt
-row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- --crlf '/*\'
+row "line ends: CR LF, LF, a lone CR dropped" 0 'a\r\n\r\nbc\r\n' '' file:'a\r\n\nb\rc' -- --crlf "/*\\"
 row "byte 26 ends each input alone" 0 "${cut_of_in}b${nl}" '' none -- "$T" in.txt second.txt
 row "NUL bytes belong to the line" 0 "a\\0b${nl}" '' file:'xa\0b;\n' -- 'x/*\;'
 row "no line matched: status 0" 0 "plain${nl}" '' file:'plain\n' -- 'x/*\y'
 row "an empty input" 0 '' '' file:'' -- "$T"
 row "--lf: LF line ends" 0 "$cut_of_in_lf" '' none -- --lf "$T" in.txt
-row "--lf: CR LF, LF, a lone CR and an unended last line all end in LF" 0 'a\n\nbc\nd\n' '' file:'a\r\n\nb\rc\r\nd' -- --lf '/*\'
+row "--lf: CR LF, LF, a lone CR and an unended last line all end in LF" 0 'a\n\nbc\nd\n' '' file:'a\r\n\nb\rc\r\nd' -- --lf "/*\\"
 row "--crlf: CR LF line ends on standard output" 0 "$cut_of_in_crlf" '' none -- --crlf "$T" in.txt
 row "--lf and --crlf: the last one given counts" 0 "$cut_of_in_lf" '' none -- --crlf --lf "$T" in.txt
 row "-d" 0 "Y${nl}" '' file:'xaYbz\n' -- -d '|' 'a|b'
@@ -179,6 +179,14 @@ row "-o - is standard output, with its line ends" 0 "$cut_of_in" '' none -- -o -
 row "-a -o - is standard output too" 0 "$cut_of_in" '' none -- -a -o - "$T" in.txt
 expect_files=(./- "$cut_of_in_crlf")
 row "-o ./- writes a file named -" 0 '' '' none -- -o ./- "$T" in.txt
+# A rewrite in place killed at its commit leaves its journal; the user then writes the result
+# anew. The next run keeps the user's bytes, keeps the former ones beside them and says where.
+# shellcheck disable=SC2016 # the row evaluates its setup, where $program and $T are set
+setup='ln out.txt link.txt
+(strace -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 "$program" -o out.txt "$T" in.txt >/dev/null 2>&1; true) 2>/dev/null
+printf "edit\r\n" >out.txt'
+expect_files=(out.txt "$cut_of_in_crlf" link.txt "$cut_of_in_crlf" out.former.txt 'keep\r\n')
+row "a killed run's former content is kept where the result was written since" posix 0 '' "votamberlit-cut: out.txt: written since an interrupted run; that run's former content is kept in $work/files/out.former.txt\n" none -- -o out.txt "$T" in.txt
 
 # Failures: one line each, in the system's words for what the system reported, as other
 # command-line tools say them; a file written with -o left as it was. Under wine, Windows' words.
@@ -250,8 +258,9 @@ if by_hand "--help" 0; then
   [[ $status == 0 && ! -s ../stderr ]] || fail "status $status, or a standard error"
   head -n 1 ../stdout | grep -qx 'Usage: votamberlit-cut \[OPTION\]... TEMPLATE \[INPUT\]...' ||
     fail "no usage line first"
-  for option in -d, --delimiter= -n, --numbering -m, --marker= -o, --output= -a, --append --lf \
-    --crlf --progress -q, --quiet --range=START-END --ranges=N -h, --help -V, --version Example:; do
+  for option in '-d,' --delimiter= '-n,' --numbering '-m,' --marker= '-o,' --output= '-a,' --append \
+    --lf --crlf --progress '-q,' --quiet --range=START-END --ranges=N '-h,' --help '-V,' --version \
+    Example:; do
     grep -q -- "$option" ../stdout || fail "$option is not in the help"
   done
   "${runner[@]}" "$program" -h | cmp -s - ../stdout || fail "-h is not --help"
@@ -272,7 +281,7 @@ if by_hand "--progress draws the bar on standard error" 0; then
   "${runner[@]}" "$program" --progress "$T" in.txt >../stdout 2>../stderr
   status=$?
   [[ $status == 0 ]] || fail "status $status"
-  printf -- "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
+  printf '%b' "$cut_of_in" | cmp -s - ../stdout || fail "standard output differs"
   # Its frames, then the line that replaces them at the end: the bytes read, the time, the rate.
   tr '\r' '\n' <../stderr | grep -q '^ *[0-9]*% \[[#.]*\] .* of 74 B  0:00' || {
     fail "no bar on standard error:"
@@ -294,7 +303,7 @@ make_big() {
 
 if by_hand "an early-closing reader ends the run at once and quietly" 1; then
   make_big
-  for i in 1 2 3 4 5; do cat big.txt; done >bigger.txt
+  for _ in 1 2 3 4 5; do cat big.txt; done >bigger.txt
   timeout 60 "$program" "$T" bigger.txt 2>../stderr | head -n 1 >../stdout
   statuses=("${PIPESTATUS[@]}")
   [[ ${statuses[0]} == 141 ]] || fail "status ${statuses[0]}, not SIGPIPE's"
@@ -303,7 +312,7 @@ fi
 
 if by_hand "with SIGPIPE ignored, a closed output is a write error, as cat tells it" 1; then
   make_big
-  for i in 1 2 3 4 5; do cat big.txt; done >bigger.txt
+  for _ in 1 2 3 4 5; do cat big.txt; done >bigger.txt
   (
     trap '' PIPE
     timeout 60 "$program" "$T" bigger.txt 2>../stderr | head -n 1 >../stdout
@@ -334,14 +343,15 @@ if by_hand "a read failing in the middle of a large input, with -o and without" 
 fi
 
 if by_hand "-o leaves no other file beside its own, whether the run succeeds or fails" 0; then
-  before=$(ls -A | sort)
+  before=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
   "${runner[@]}" "$program" -o out.txt "$T" in.txt >../stdout 2>../stderr
   compare $? 0 '' '' out.txt "$cut_of_in_crlf"
   "${runner[@]}" "$program" -o out.txt "$T" in.txt missing.txt >../stdout 2>../stderr
   compare $? 1 '' "votamberlit-cut: missing.txt: $not_found\n" out.txt "$cut_of_in_crlf"
   "${runner[@]}" "$program" -o new.txt "$T" missing.txt >../stdout 2>../stderr
   compare $? 1 '' "votamberlit-cut: missing.txt: $not_found\n"
-  [[ $(ls -A | sort) == "$before" ]] || fail "the folder holds $(ls -A | tr '\n' ' ')"
+  after=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [[ $after == "$before" ]] || fail "the folder holds $(tr '\n' ' ' <<<"$after")"
 fi
 
 if by_hand "-o on a large input itself, and from the standard input, equal a run to standard output" 0; then
@@ -351,6 +361,7 @@ if by_hand "-o on a large input itself, and from the standard input, equal a run
   "${runner[@]}" "$program" -o copy.txt "$T" copy.txt
   cmp -s copy.txt ../expected_big || fail "-o on the input itself differs"
   "${runner[@]}" "$program" --crlf "$T" <big.txt | cmp -s - ../expected_big || fail "a redirected file differs"
+  # shellcheck disable=SC2002 # a pipe is the point: no length, read once
   cat big.txt | "${runner[@]}" "$program" --crlf "$T" | cmp -s - ../expected_big || fail "a pipe differs"
 fi
 

@@ -71,7 +71,10 @@ for ((run = 1; run <= runs; run++)); do
     case $how in
       argument) taskset -c "$two" "$program" -q "$T" "$work/in.txt" >"$work/out" ;;
       redirected) taskset -c "$two" "$program" -q "$T" <"$work/in.txt" >"$work/out" ;;
-      piped) cat "$work/in.txt" | taskset -c "$two" "$program" -q "$T" >"$work/out" ;;
+      piped)
+        # shellcheck disable=SC2002 # a pipe is the point: no length, read once
+        cat "$work/in.txt" | taskset -c "$two" "$program" -q "$T" >"$work/out"
+        ;;
     esac
     status=$?
     count=$((count + 1))

@@ -110,7 +110,7 @@ ranges() {
     parallel --will-cite "$@" -k --halt now,fail=1 \
       "$program -q --range={} '$T' $cut; s=\$?; [ \$s = 3 ] && printf '\32' && s=0; exit \$s" \
       >parts.txt 2>parallel.log &&
-    "$program" -o ranged.txt '/*\' parts.txt
+    "$program" -o ranged.txt "/*\\" parts.txt
 }
 for hosts in "over ssh" "on this machine"; do
   options=()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extraction/block_masks.h"
@@ -38,6 +39,21 @@ constexpr BlockCutter::Instructions kBuilds[] = {BlockCutter::Instructions::kWid
 
 // Both line ends, on every build: LF alone is the same cut, not a pass over it.
 constexpr LineEnd kLineEnds[] = {LineEnd::kCrLf, LineEnd::kLf};
+
+// The builds the tables below run, by the instructions each gets here: a processor without
+// AVX-512 BW and VBMI2 gives the widest build the AVX2 cut, which these tests then never reach.
+TEST(BlockCutter, EachBuildRunsItsOwnInstructionsHere) {
+  const std::string_view widest =
+      BlockCutter::ShortLineBuildName(BlockCutter::Instructions::kWidest);
+  const std::string_view avx2 = BlockCutter::ShortLineBuildName(BlockCutter::Instructions::kAvx2);
+  EXPECT_EQ(BlockCutter::ShortLineBuildName(BlockCutter::Instructions::kPortable), "portable");
+  if (widest != "AVX-512") {
+    GTEST_SKIP() << "the widest cut of short lines cannot run on this processor (it lacks "
+                    "AVX-512 BW, VBMI2, BMI2 or POPCNT, or the build has no AVX-512 cut): the "
+                 << widest << " cut ran in its place";
+  }
+  EXPECT_EQ(avx2, "AVX2");
+}
 
 std::string CutBlock(const std::string& block, const TemplateParts& parts,
                      BlockCutter::Instructions instructions, LineEnd lineEnd = LineEnd::kCrLf) {

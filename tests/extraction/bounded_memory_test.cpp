@@ -22,12 +22,15 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
 
 namespace fs = std::filesystem;
 
@@ -136,11 +139,6 @@ class BoundedMemoryTest : public ::testing::Test {
   fs::path dir_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST_F(BoundedMemoryTest, ADeviceLineThatNeverEndsIsStoppedWithinTheLimit) {
   for (unsigned processors : {1u, 2u}) {
     SCOPED_TRACE(std::to_string(processors) + " processor(s)");
@@ -153,7 +151,7 @@ TEST_F(BoundedMemoryTest, ADeviceLineThatNeverEndsIsStoppedWithinTheLimit) {
       settings.rewrite = true;
       StopAfter progress(std::chrono::milliseconds(500));
       support::SilentStatusLine status;
-      support::SilentShell shell;
+      support::RecordingShell shell;
       return RunSearch(settings, StatusMessages{}, status, shell, progress) ==
                      ports::RunOutcome::kStopped
                  ? kAsExpected
@@ -192,7 +190,7 @@ TEST_F(BoundedMemoryTest, APipedLineLongerThanTheLimitIsCutWhole) {
       settings.extractionTemplate = "C:\\data\\/*\\.txt";
       settings.rewrite = true;
       support::SilentStatusLine status;
-      support::SilentShell shell;
+      support::RecordingShell shell;
       RunSearch(settings, StatusMessages{}, status, shell);
       return kAsExpected;
     });

@@ -35,6 +35,7 @@ if [[ -n ${3:-} && -z ${FAULT_SWEEP_PINNED:-} ]]; then
 fi
 
 sweep=fault-sweep
+# shellcheck source=sweep_common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
 
 # expect_success MODE DIR: whether the files hold what a complete run makes of them.
@@ -82,10 +83,10 @@ one() {
   if [[ $(head -n 1 "$dir/report") != started ]]; then
     verdict=start-up
   # A new result is there or not as the run ends; the checks below say which it must be.
-  elif [[ $(ls -A "$dir" | { [[ $mode == *-new ]] && grep -vx out.txt || cat; } | LC_ALL=C sort) != \
-    "$(printf '%s\n' $names report tmp trace | LC_ALL=C sort -u)" ]]; then
-    verdict="BROKEN: stray file ($(ls -A "$dir" | tr '\n' ' '))"
-  elif [[ -n $(ls -A "$dir/tmp") ]]; then
+  elif [[ $(names_in "$dir" | if [[ $mode == *-new ]]; then grep -vx out.txt; else cat; fi) != \
+    "$(printf '%s\n' "$names" report tmp trace | grep -v '^$' | LC_ALL=C sort -u)" ]]; then
+    verdict="BROKEN: stray file ($(names_in "$dir" | tr '\n' ' '))"
+  elif [[ -n $(names_in "$dir/tmp") ]]; then
     verdict="BROKEN: stray file in the temporary folder"
   elif [[ $status -eq 0 ]]; then
     expect_success "$mode" "$dir" || verdict="BROKEN: reported success, files wrong"

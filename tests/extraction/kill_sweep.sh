@@ -21,6 +21,7 @@ modes=(rewrite-other rewrite-self rewrite-other-inplace rewrite-other-inplace-ne
 random_kills=${KILL_SWEEP_RANDOM_KILLS:-12}
 
 sweep=kill-sweep
+# shellcheck source=sweep_common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sweep_common.sh"
 cat "$work/seed" "$work/cut" >"$work/seed+cut"
 cat "$work/old" "$work/cut" >"$work/old+cut"
@@ -91,20 +92,20 @@ one() {
   local status=$?
   local verdict=ok
   local left
-  left=$(ls -A "$dir" | grep -vx -e next -e tmp -e out.txt | LC_ALL=C sort)
+  left=$(names_in "$dir" | grep -vx -e next -e tmp -e out.txt)
   local expected_left
   expected_left=$(grep -vx -e tmp -e out.txt <<<"$names" | LC_ALL=C sort)
   if [[ $status -ne 0 ]]; then
     verdict="BROKEN: the next run failed ($(tr '\n' '|' <"$dir/next"))"
   elif [[ $left != "$expected_left" ]]; then
-    verdict="BROKEN: stray file ($(ls -A "$dir" | tr '\n' ' '))"
-  elif [[ -n $(ls -A "$dir/tmp") ]]; then
+    verdict="BROKEN: stray file ($(names_in "$dir" | tr '\n' ' '))"
+  elif [[ -n $(names_in "$dir/tmp") ]]; then
     verdict="BROKEN: stray file in the temporary folder"
   elif ! settled "$mode" "$dir"; then
     verdict="BROKEN: torn or lost content"
   fi
   if [[ $verdict == ok ]]; then
-    [[ $killed -gt 0 ]] && verdict=killed-and-recovered || verdict=not-reached
+    if [[ $killed -gt 0 ]]; then verdict='killed-and-recovered'; else verdict='not-reached'; fi
   fi
   echo "$verdict|$mode $syscall when=$when"
   rm -rf "$dir"

@@ -126,7 +126,8 @@ one() {
 
   local verdict=ok
   local left
-  left=$(ls -A "$dir" | grep -vx -e out.txt -e second.txt -e killed.log -e next.log | tr '\n' ' ')
+  left=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort |
+    grep -vx -e out.txt -e second.txt -e killed.log -e next.log | tr '\n' ' ')
   local expected
   case $mode/$next in
     rewrite*/nothing) expected=(former cut) ;;

@@ -12,6 +12,7 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/test_ports.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ class LastTextStatusLine : public ports::StatusLine {
 
  private:
   std::string text_;
-};
-
-class IgnoringShell : public ports::Shell {
- public:
-  void Open(const std::string&) override {}
 };
 
 }  // namespace
@@ -41,7 +37,7 @@ int main(int argc, char** argv) {
   settings.resultPath = argv[2];
   settings.rewrite = std::string_view(argv[3]) == "rewrite";
   LastTextStatusLine status;
-  IgnoringShell shell;
+  support::RecordingShell shell;
   std::cout << "started" << std::endl;
   int exitStatus = 0;
   try {

@@ -29,12 +29,18 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/files.h"
+#include "support/result_open_failures.h"
 #include "support/run_outcome.h"
 
 extern char** environ;
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
+using support::Snapshot;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -189,93 +195,36 @@ class SearchRunFailureTest : public ::testing::Test {
     return (folder / "out.txt").string();
   }
 
-  static void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  // Every entry under `folder` with its permissions and bytes (a link: its target), so that one
-  // comparison shows a failed run changed nothing and left nothing behind.
-  static std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    AddToSnapshot(folder, "", entries);
-    return entries;
-  }
-  // By hand rather than by recursive_directory_iterator, which stumbles on a link to itself.
-  static void AddToSnapshot(const fs::path& folder, const std::string& prefix,
-                            std::map<std::string, std::string>& entries) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      std::string name = prefix + entry.path().filename().string();
-      fs::file_status status = entry.symlink_status();
-      std::string mode = std::to_string(static_cast<unsigned>(status.permissions())) + " ";
-      if (fs::is_symlink(status)) {
-        entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-      } else if (fs::is_directory(status)) {
-        entries[name] = mode + "folder";
-        AddToSnapshot(entry.path(), name + "/", entries);
-      } else {
-        entries[name] = mode + ReadFile(entry.path());
-      }
-    }
-  }
-
   fs::path dir_;
   int rows_ = 0;
 };
 
 TEST_F(SearchRunFailureTest, ResultThatCannotBeOpened) {
-  struct Case {
-    const char* name;
-    // Makes what the row needs beside the input and returns the result path.
-    std::string (*prepare)(const fs::path& folder);
-    bool rewrite;
-    int code;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"folder as result, appending",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       false, 5, "File access denied"},
-      {"folder as result, rewriting",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       true, 5, "File access denied"},
-      {"missing folder on the way",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"missing folder on the way, rewriting",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
-       "Invalid filename"},
-      {"a file used as a folder",
-       [](const fs::path& folder) { return (folder / "in.txt" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"name longer than 255 bytes",
-       [](const fs::path& folder) { return (folder / std::string(256, 'n')).string(); }, true, 3,
-       "Invalid filename"},
-      {"path longer than the system takes",
-       [](const fs::path& folder) {
-         std::string path = folder.string();
-         while (path.size() <= 4096) path += "/a";
-         return path;
-       },
-       false, 3, "Invalid filename"},
-      {"link that leads to itself",
-       [](const fs::path& folder) {
-         fs::create_symlink("loop", folder / "loop");
-         return (folder / "loop").string();
-       },
-       false, 3, "Invalid filename"},
-      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
-       "Invalid filename"},
-  };
+  using Case = support::ResultOpenFailure;
+  std::vector<Case> cases = support::SharedResultOpenFailures();
+  cases.insert(
+      cases.end(),
+      {
+          {"a file used as a folder",
+           [](const fs::path& folder) { return (folder / "in.txt" / "out.txt").string(); }, false,
+           ports::kInvalidFilename, "Invalid filename"},
+          {"name longer than 255 bytes",
+           [](const fs::path& folder) { return (folder / std::string(256, 'n')).string(); }, true,
+           ports::kInvalidFilename, "Invalid filename"},
+          {"path longer than the system takes",
+           [](const fs::path& folder) {
+             std::string path = folder.string();
+             while (path.size() <= 4096) path += "/a";
+             return path;
+           },
+           false, ports::kInvalidFilename, "Invalid filename"},
+          {"link that leads to itself",
+           [](const fs::path& folder) {
+             fs::create_symlink("loop", folder / "loop");
+             return (folder / "loop").string();
+           },
+           false, ports::kInvalidFilename, "Invalid filename"},
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path folder = NewFolder();

@@ -16,11 +16,17 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/files.h"
+#include "support/result_open_failures.h"
 #include "support/run_outcome.h"
 #include "support/temp_folder.h"
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
+using support::Snapshot;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -48,30 +54,9 @@ class HeldFile {
   HANDLE handle_;
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void SetReadOnly(const fs::path& path, bool readOnly) {
   ::SetFileAttributesA(path.string().c_str(),
                        readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
-}
-
-// Every entry under `folder` with its read-only attribute and bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    const DWORD attributes = ::GetFileAttributesA(entry.path().string().c_str());
-    const std::string mode = (attributes & FILE_ATTRIBUTE_READONLY) ? "read-only " : "";
-    entries[name] = entry.is_directory() ? mode + "folder" : mode + ReadFile(entry.path());
-  }
-  return entries;
 }
 
 class SearchRunFailureTest : public ::testing::Test {
@@ -99,56 +84,25 @@ class SearchRunFailureTest : public ::testing::Test {
 enum class Target { kOtherFile, kInputItself };
 
 TEST_F(SearchRunFailureTest, ResultThatCannotBeOpenedOrWritten) {
-  struct Case {
-    const char* name;
-    // Makes what the row needs beside the input and returns the result path.
-    std::string (*prepare)(const fs::path& folder);
-    bool rewrite;
-    int code;
-    const char* message;
+  using Case = support::ResultOpenFailure;
+  std::vector<Case> cases = support::SharedResultOpenFailures();
+  const auto readOnlyResult = [](const fs::path& folder) {
+    WriteFile(folder / "out.txt", "kept\r\n");
+    SetReadOnly(folder / "out.txt", true);
+    return (folder / "out.txt").string();
   };
-  const Case cases[] = {
-      {"folder as result, appending",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       false, 5, "File access denied"},
-      {"folder as result, rewriting",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "out");
-         return (folder / "out").string();
-       },
-       true, 5, "File access denied"},
-      {"missing folder on the way",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, false, 3,
-       "Invalid filename"},
-      {"missing folder on the way, rewriting",
-       [](const fs::path& folder) { return (folder / "missing" / "out.txt").string(); }, true, 3,
-       "Invalid filename"},
-      {"empty result path", [](const fs::path&) { return std::string(); }, true, 3,
-       "Invalid filename"},
-      {"read-only result, appending",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         SetReadOnly(folder / "out.txt", true);
-         return (folder / "out.txt").string();
-       },
-       false, 5, "File access denied"},
-      {"read-only result, rewriting",
-       [](const fs::path& folder) {
-         WriteFile(folder / "out.txt", "kept\r\n");
-         SetReadOnly(folder / "out.txt", true);
-         return (folder / "out.txt").string();
-       },
-       true, 5, "File access denied"},
-      {"read-only input rewritten by its own cut",
-       [](const fs::path& folder) {
-         SetReadOnly(folder / "in.txt", true);
-         return (folder / "in.txt").string();
-       },
-       true, 5, "File access denied"},
-  };
+  cases.insert(cases.end(), {
+                                {"read-only result, appending", readOnlyResult, false,
+                                 ports::kFileAccessDenied, "File access denied"},
+                                {"read-only result, rewriting", readOnlyResult, true,
+                                 ports::kFileAccessDenied, "File access denied"},
+                                {"read-only input rewritten by its own cut",
+                                 [](const fs::path& folder) {
+                                   SetReadOnly(folder / "in.txt", true);
+                                   return (folder / "in.txt").string();
+                                 },
+                                 true, ports::kFileAccessDenied, "File access denied"},
+                            });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = NewFolder();

@@ -30,6 +30,7 @@
 #include "extraction/search_run.h"
 #include "extraction/status_limit.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/processor_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
@@ -37,18 +38,12 @@
 namespace extraction {
 namespace {
 
+using support::ReadFile;
+using support::WriteFile;
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Where a difference lies, rather than megabytes of both sides.
 std::string FirstDifference(const std::string& actual, const std::string& expected) {
@@ -78,7 +73,7 @@ class SearchRunShapesTest : public ::testing::Test {
   fs::path dir_;
   StatusMessages messages_;
   support::SilentStatusLine status_;
-  support::SilentShell shell_;
+  support::RecordingShell shell_;
 };
 
 std::string Repeat(char c, std::size_t count) { return std::string(count, c); }

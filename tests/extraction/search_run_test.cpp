@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "platform/result_file.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 #include "support/test_ports.h"
 
 namespace extraction {
 namespace {
+
+using support::ReadFile;
+using support::WriteFile;
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -37,32 +41,12 @@ class RecordingStatusLine : public ports::StatusLine {
   std::vector<std::string> texts;
 };
 
-// Records what it was asked to open, and what the file held at that moment.
-class RecordingShell : public ports::Shell {
- public:
-  void Open(const std::string& path) override {
-    opened.push_back(path);
-    std::ifstream in(path, std::ios::binary);
-    contentWhenOpened.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> opened;
-  std::string contentWhenOpened;
-};
-
 class SearchRunTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = support::MakeTempFolder("search-run"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
 
   void Run(const SearchSettings& settings) { RunSearch(settings, messages_, status_, shell_); }
 
@@ -78,7 +62,7 @@ class SearchRunTest : public ::testing::Test {
   fs::path dir_;
   StatusMessages messages_;
   RecordingStatusLine status_;
-  RecordingShell shell_;
+  support::RecordingShell shell_;
 };
 
 struct FileCase {

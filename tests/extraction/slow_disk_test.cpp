@@ -112,7 +112,7 @@ TEST_F(SlowDiskTest, ARewriteGoesAtTheDisksPaceAndCanBeStopped) {
   settings.extractionTemplate = "/*\\";
   settings.rewrite = true;
   support::SilentStatusLine status;
-  support::SilentShell shell;
+  support::RecordingShell shell;
   // A run at the disk's pace is asked about once for every mebibyte it writes; one that hurries
   // into memory only a few times in all before its final flush.
   support::ScriptedProgress progress(11);

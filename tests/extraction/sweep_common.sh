@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the fault sweep and the kill sweep share, sourced by both: the arguments, the checks that
 # strace can trace here, the fixture files, the files of each mode, and the checks of a result's
 # second names. The sourcing script sets `sweep` (its name) before it sources this.
@@ -16,6 +17,7 @@ command -v strace >/dev/null || {
   echo "strace is not installed"
   exit 77
 }
+# shellcheck disable=SC2154 # `sweep`, like `modes` and `syscalls`, is the sourcing script's.
 work=$(mktemp -d "${TMPDIR:-/tmp}/$sweep-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 strace -f -o /dev/null true 2>/dev/null || {
@@ -55,7 +57,7 @@ second_names_agree() {
 
 # names_in DIR: the names in DIR, one a line, sorted.
 names_in() {
-  ls -A "$1" | LC_ALL=C sort
+  find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
 }
 
 # start_run MODE: a new folder for one run of MODE, with a temporary folder of its own and the
@@ -65,6 +67,7 @@ start_run() {
   dir=$(mktemp -d "$work/run-XXXXXX")
   mkdir "$dir/tmp"
   result=$(setup "$1" "$dir")
+  # shellcheck disable=SC2034 # for the caller
   names=$(names_in "$dir")
 }
 
@@ -89,8 +92,10 @@ make_plan() {
   local plan_mode=$1 mode dir
   plan=$work/plan
   : >"$plan"
+  # shellcheck disable=SC2154 # the sourcing script's
   for mode in "${modes[@]}"; do
     dir=$work/count-$mode
+    # shellcheck disable=SC2154 # the sourcing script's
     trace_clean_run "$mode" "$dir" "${syscalls[@]}"
     "$plan_mode" "$mode" "$dir/trace" >>"$plan"
     rm -rf "$dir"

@@ -27,10 +27,15 @@
 #include "form/placement.h"
 #include "form/status_text.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/test_ports.h"
 #include "texts/text_encoding.h"
 
 namespace {
+
+using support::ReadFile;
+using support::WriteFile;
 
 using form::ControlId;
 using texts::TextEncoding;
@@ -92,24 +97,6 @@ class FakeClock final : public ports::Clock {
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
 };
 
-class RecordingShell final : public ports::Shell {
- public:
-  void Open(const std::string& path) override { opened.push_back(path); }
-  void StartProgram(const std::string& path) override { started.push_back(path); }
-  std::vector<std::string> opened, started;
-};
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "(missing)";
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class FormTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +108,7 @@ class FormTest : public testing::Test {
   std::filesystem::path folder_;
   std::string directory_;
   MemoryView view_;
-  RecordingShell shell_;
+  support::RecordingShell shell_;
 };
 
 TEST_F(FormTest, FormCreateSetsTheDefaultTextsAndBothPaths) {

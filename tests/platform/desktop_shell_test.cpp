@@ -18,18 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+
 namespace platform {
 namespace {
+
+using support::ReadFile;
 
 namespace fs = std::filesystem;
 
 constexpr auto kPatience = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> SplitAtNul(const std::string& text) {
   std::vector<std::string> fields;

@@ -10,17 +10,15 @@
 
 #include "platform/result_file.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace platform {
 namespace {
 
-namespace fs = std::filesystem;
+using support::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace fs = std::filesystem;
 
 TEST(ResultFileHeld, ASecondRunOnAHeldResultFailsAtOnce) {
   struct Case {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +27,14 @@
 #include "platform/result_file.h"
 #include "platform/result_file_ops.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace platform {
 namespace {
+
+using support::ReadFile;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -42,16 +47,6 @@ constexpr gid_t kVictimGroup = 1;
 const std::string kFormer = "the victim's former line\r\n";
 const std::string kNew = "the victim's new line\r\n";
 const std::string kAttackers = "the attacker's bytes\r\n";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // Becomes `uid` for good (root stays root); false where that is refused.
 bool Become(uid_t uid, gid_t gid) {
@@ -288,6 +283,71 @@ TEST_F(ResultFileNeighbourTest, NothingPlantedBesideAResultChangesItOrStopsItsRu
           EXPECT_EQ(Describe(folder / plantName), plantBefore);
         }
       }
+    }
+  }
+}
+
+// After a killed rewrite in place and the user's edit, the next run keeps the former bytes beside
+// the result under a name for a user, "report.former.txt". The attacker has planted each kind of
+// file under that name first: the former bytes go under the next name, the plant stays as it was.
+TEST_F(ResultFileNeighbourTest, NothingPlantedUnderTheKeptFormerNameTakesTheFormerBytes) {
+  struct Victim {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+  };
+  const Victim victims[] = {{"root's result", 0, 0},
+                            {"a user's result", kVictimUser, kVictimGroup}};
+  const std::string edit = "the victim's edit\r\n";
+  for (const Victim& victim : victims) {
+    for (const PlantKind& kind : kPlants) {
+      SCOPED_TRACE(std::string(victim.name) + ", " + kind.name + " as report.former.txt");
+      const fs::path folder = SharedFolder();
+      const fs::path result = folder / "report.txt";
+      WriteFile(result, kFormer);
+      ASSERT_EQ(::chown(result.c_str(), victim.uid, victim.gid), 0);
+      fs::create_hard_link(result, folder / "second");
+      const int killed = RunAs(victim.uid, victim.gid, [&]() -> int {
+        try {
+          ResultFile file(result.string(), ports::ResultMode::kRewrite);
+          file.Write(kNew);
+          ::kill(::getpid(), SIGKILL);
+        } catch (const ports::IoError&) {
+        }
+        return 1;
+      });
+      if (killed == 77) GTEST_SKIP() << "cannot become the victim user";
+      ASSERT_EQ(killed, 128 + SIGKILL);
+      ASSERT_EQ(RunAs(victim.uid, victim.gid,
+                      [&] {
+                        WriteFile(result, edit);
+                        return 0;
+                      }),
+                0);
+      Planted planted = MakePlant(kind.plant, folder, "report.former.txt", result);
+      if (planted.status == 77) GTEST_SKIP() << "cannot become the user nobody";
+      ASSERT_EQ(planted.status, 0);
+      const std::string plantBefore = Describe(folder / "report.former.txt");
+
+      const int run = RunAs(victim.uid, victim.gid, [&]() -> int {
+        try {
+          const std::vector<std::string> kept = ResultFile::RecoverKilledRun(result.string());
+          if (kept != std::vector<std::string>{(folder / "report.former-2.txt").string()}) {
+            return 50;
+          }
+        } catch (const ports::IoError& error) {
+          return 100 + error.code() % 100;
+        }
+        return 0;
+      });
+      Release(planted);
+      EXPECT_EQ(run, 0);
+      EXPECT_EQ(ReadFile(result), edit);
+      EXPECT_EQ(ReadFile(folder / "report.former-2.txt"), kFormer);
+      struct stat kept {};
+      ASSERT_EQ(::lstat((folder / "report.former-2.txt").c_str(), &kept), 0);
+      EXPECT_EQ(kept.st_uid, victim.uid);
+      EXPECT_EQ(Describe(folder / "report.former.txt"), plantBefore);
     }
   }
 }

@@ -145,6 +145,18 @@ std::string RewriteOf(Place& place, const std::string& name) {
 
 std::string Word(bool yes) { return yes ? "yes" : "no"; }
 
+std::string Word(LockOutcome outcome) {
+  switch (outcome) {
+    case LockOutcome::kTaken:
+      return "taken";
+    case LockOutcome::kHeld:
+      return "held";
+    case LockOutcome::kNotKept:
+      return "not kept";
+  }
+  return "?";
+}
+
 const Row kRows[] = {
     {"sequential writes go on where the last one ended, whatever positioned calls came between",
      [](Place& place) {
@@ -215,7 +227,7 @@ const Row kRows[] = {
        ops.Close(other);
        return seen;
      },
-     "yes no yes yes"},
+     "taken held taken taken"},
     {"a file with a second name is rewritten in place, one with one name through a new file",
      [](Place& place) {
        place.Make("out", "abc");

@@ -30,33 +30,20 @@
 
 #include "platform/result_file.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace platform {
 namespace {
 
+using support::ReadFile;
+using support::Snapshot;
+using support::WriteFile;
+
 namespace fs = std::filesystem;
 
 const std::string kFormer = "earlier line\r\n";
 const std::string kNew = "new line\r\n";
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
 
 std::optional<std::string> Attribute(const fs::path& path, const char* name) {
   char value[4096];

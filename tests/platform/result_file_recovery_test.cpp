@@ -23,34 +23,21 @@
 
 #include "platform/result_file.h"
 #include "ports/io_error.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace platform {
 namespace {
+
+using support::FolderContents;
+using support::ReadFile;
+using support::WriteFile;
 
 namespace fs = std::filesystem;
 
 const std::string kFormer = "the former line\r\n";
 const std::string kPartial = "half of the killed run's lines\r\n";
 const std::string kEdit = "the user's edit\r\n";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
 
 // Runs `step` in a child process; its exit status, or 128 + the signal that ended it.
 int InChild(const std::function<int()>& step) {
@@ -160,10 +147,34 @@ TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
     std::map<std::string, std::string> expected = {{"report.txt", row.expected}};
     if (fs::exists(folder / "second.txt")) expected["second.txt"] = row.expected;
     if (row.formerKept) expected["report.former.txt"] = kFormer;
-    EXPECT_EQ(Snapshot(folder), expected);
+    EXPECT_EQ(FolderContents(folder), expected);
     EXPECT_EQ(kept, row.formerKept
                         ? std::vector<std::string>{(folder / "report.former.txt").string()}
                         : std::vector<std::string>{});
+  }
+}
+
+// Another file moved over the result's name after the kill (`mv new report.txt`): the killed run's
+// file lives on under its second name, and its journal is the one way back for it. The next run on
+// the moved file must leave the journal for the run on that second name.
+TEST_F(ResultFileRecoveryTest, AFileMovedOverTheResultLeavesTheJournalOfItsOtherName) {
+  for (const ports::ResultMode mode : {ports::ResultMode::kRewrite, ports::ResultMode::kAppend}) {
+    SCOPED_TRACE(mode == ports::ResultMode::kAppend ? "append" : "rewrite in place");
+    const fs::path folder = NewFolder();
+    const fs::path result = folder / "report.txt";
+    WriteFile(result, kFormer);
+    fs::create_hard_link(result, folder / "second.txt");
+    ASSERT_EQ(KilledRun(result, mode), 128 + SIGKILL);
+    WriteFile(folder / "moved.txt", kEdit);
+    fs::rename(folder / "moved.txt", result);
+    try {
+      EXPECT_EQ(NextRun(result), std::vector<std::string>{});
+      EXPECT_EQ(NextRun(folder / "second.txt"), std::vector<std::string>{});
+    } catch (const ports::IoError& error) {
+      ADD_FAILURE() << "a next run failed: " << error.what();
+    }
+    EXPECT_EQ(FolderContents(folder),
+              (std::map<std::string, std::string>{{"report.txt", kEdit}, {"second.txt", kFormer}}));
   }
 }
 

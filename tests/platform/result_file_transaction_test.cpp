@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result_file.h"
@@ -32,39 +35,64 @@ std::string NewBytes() {
   return bytes;
 }
 
+// Each row names only what differs from a plain run: a system with unnamed files, a folder that
+// takes new files, a rename that goes through.
 struct Case {
   const char* name;
   std::optional<std::string> former;  // nothing: no result yet
   ports::ResultMode mode;
-  bool secondName;           // the result has a second name: rewritten in place
-  bool unnamedFiles;         // the system makes files without a name
-  bool folderTakesNewFiles;  // else no rollback file: former bytes kept in memory
-  bool renameRefused;        // the rename over the result is refused as busy
-  bool inPlace;              // the rewrite overwrites the result's own bytes
+  bool secondName = false;          // the result has a second name: rewritten in place
+  bool unnamedFiles = true;         // the system makes files without a name
+  bool folderTakesNewFiles = true;  // else no rollback file: former bytes kept in memory
+  bool renameRefused = false;       // the rename over the result is refused as busy
+  bool inPlace = false;             // the rewrite overwrites the result's own bytes
 };
 
+constexpr ports::ResultMode kRewrite = ports::ResultMode::kRewrite;
+constexpr ports::ResultMode kAppend = ports::ResultMode::kAppend;
+
 const Case kCases[] = {
-    {"new result, unnamed until the commit", std::nullopt, ports::ResultMode::kRewrite, false, true,
-     true, false, false},
-    {"new result, named staging file", std::nullopt, ports::ResultMode::kRewrite, false, false,
-     true, false, false},
-    {"new result by an append", std::nullopt, ports::ResultMode::kAppend, false, true, true, false,
-     false},
-    {"rewrite replaced by rename", kFormer, ports::ResultMode::kRewrite, false, true, true, false,
-     false},
-    {"rewrite through a named staging file", kFormer, ports::ResultMode::kRewrite, false, false,
-     true, false, false},
-    {"rewrite in place, two names", kFormer, ports::ResultMode::kRewrite, true, true, true, false,
-     true},
-    {"rewrite in place, folder takes no new file", kFormer, ports::ResultMode::kRewrite, true, true,
-     false, false, true},
-    {"rewrite whose rename is refused goes in place", kFormer, ports::ResultMode::kRewrite, false,
-     true, true, true, false},
-    {"append", kFormer, ports::ResultMode::kAppend, false, true, true, false, false},
-    {"append, two names", kFormer, ports::ResultMode::kAppend, true, true, true, false, false},
-    {"append, folder takes no new file", kFormer, ports::ResultMode::kAppend, false, true, false,
-     false, false},
+    {.name = "new result, unnamed until the commit", .former = std::nullopt, .mode = kRewrite},
+    {.name = "new result, named staging file",
+     .former = std::nullopt,
+     .mode = kRewrite,
+     .unnamedFiles = false},
+    {.name = "new result by an append", .former = std::nullopt, .mode = kAppend},
+    {.name = "rewrite replaced by rename", .former = kFormer, .mode = kRewrite},
+    {.name = "rewrite through a named staging file",
+     .former = kFormer,
+     .mode = kRewrite,
+     .unnamedFiles = false},
+    {.name = "rewrite in place, two names",
+     .former = kFormer,
+     .mode = kRewrite,
+     .secondName = true,
+     .inPlace = true},
+    {.name = "rewrite in place, folder takes no new file",
+     .former = kFormer,
+     .mode = kRewrite,
+     .secondName = true,
+     .folderTakesNewFiles = false,
+     .inPlace = true},
+    {.name = "rewrite whose rename is refused goes in place",
+     .former = kFormer,
+     .mode = kRewrite,
+     .renameRefused = true},
+    {.name = "append", .former = kFormer, .mode = kAppend},
+    {.name = "append, two names", .former = kFormer, .mode = kAppend, .secondName = true},
+    {.name = "append, folder takes no new file",
+     .former = kFormer,
+     .mode = kAppend,
+     .folderTakesNewFiles = false},
 };
+
+// The row of that name; a test that names no row fails at once.
+const Case& CaseNamed(std::string_view name) {
+  for (const Case& c : kCases) {
+    if (c.name == name) return c;
+  }
+  throw std::invalid_argument("no case named " + std::string(name));
+}
 
 FakeDisk DiskFor(const Case& c) {
   FakeDisk disk;
@@ -219,8 +247,108 @@ TEST(ResultFileTransaction, AKillAtAnyCallIsUndoneOrCompleteForTheNextRun) {
   }
 }
 
+// A disk of its own with the same files: the copy of a FakeDisk shares their nodes.
+FakeDisk Apart(const FakeDisk& disk) {
+  FakeDisk copy = disk;
+  std::map<const FakeDisk::Node*, std::shared_ptr<FakeDisk::Node>> made;
+  for (auto& [name, node] : copy.names) {
+    std::shared_ptr<FakeDisk::Node>& own = made[node.get()];
+    if (!own) own = std::make_shared<FakeDisk::Node>(*node);
+    node = own;
+  }
+  return copy;
+}
+
+// Playing a journal back may itself fail (a full disk, an I/O error) or be killed; the run after
+// it must still find the result as the first killed run's journal can put it back, and not take
+// the half-played result for somebody's edit. After an append, also where another program
+// appended its lines after the killed run's, which the playback moves down over them.
+TEST(ResultFileTransaction, APlaybackThatFailsOrIsKilledIsPlayedBackByTheRunAfter) {
+  const std::string theirs = "another program's line\r\n";
+  for (const Case& c : kCases) {
+    if (!c.former || !c.folderTakesNewFiles) continue;
+    for (const bool appendedMeanwhile : {false, true}) {
+      if (appendedMeanwhile && c.mode != ports::ResultMode::kAppend) continue;
+      FakeDisk clean = DiskFor(c);
+      auto before = clean.Snapshot();
+      auto after = FinalFiles(c, clean);
+      if (appendedMeanwhile) {
+        for (auto* files : {&before, &after}) {
+          for (auto& [name, bytes] : *files) {
+            if (name != "d/in.txt") bytes += theirs;
+          }
+        }
+      }
+      RunOnce(clean, c);
+      for (int at = 1; at <= clean.totalCalls; ++at) {
+        FakeDisk killed = DiskFor(c);
+        killed.killAt = at;
+        RunOnce(killed, c);
+        killed.Restart();
+        if (appendedMeanwhile) {
+          auto& node = *killed.names.at(kResult);
+          node.bytes += theirs;
+          node.modified = killed.clock++;
+        }
+        killed.calls.clear();
+        killed.totalCalls = 0;
+        // The playback's own calls, counted on a copy, and what it leaves.
+        FakeDisk counted = Apart(killed);
+        try {
+          ResultFile next(kResult, ports::ResultMode::kAppend, OpsOn(counted));
+        } catch (const ports::IoError&) {
+        }
+        counted.Restart();
+        const auto played = counted.Snapshot();
+        // Each call of the next run failing, then each killing it; then the run after that.
+        std::vector<std::pair<std::string, int>> faults;
+        for (const auto& [kind, count] : counted.calls) {
+          for (int n = 1; n <= count; ++n) faults.emplace_back(kind, n);
+        }
+        for (int n = 1; n <= counted.totalCalls; ++n) faults.emplace_back("", n);
+        for (const auto& [kind, n] : faults) {
+          SCOPED_TRACE(std::string(c.name) + ": killed at call " + std::to_string(at) +
+                       (appendedMeanwhile ? ", another program appended" : "") +
+                       ", then the next run " +
+                       (kind.empty() ? "killed at call " + std::to_string(n)
+                                     : "failing at call " + std::to_string(n) + " of " + kind));
+          FakeDisk disk = Apart(killed);
+          if (kind.empty()) {
+            disk.killAt = n;
+          } else {
+            disk.failKind = kind;
+            disk.failAt = n;
+          }
+          try {
+            ResultFile failing(kResult, ports::ResultMode::kAppend, OpsOn(disk));
+          } catch (const ports::IoError&) {
+          } catch (const Killed&) {
+          }
+          disk.Restart();
+          disk.calls.clear();
+          NextRun(disk);
+          const auto found = disk.Snapshot();
+          // Where the killed run was writing when another program appended, the next run may
+          // not tell its bytes from the other's; what counts here is that a failed playback
+          // changes nothing the run after it would not do.
+          if (appendedMeanwhile) {
+            EXPECT_EQ(found, played);
+            // Never at the cost of the other program's lines.
+            const std::string& result = found.at(kResult);
+            EXPECT_TRUE(result.starts_with(kFormer) && result.ends_with(theirs)) << result;
+            continue;
+          }
+          EXPECT_TRUE(found == before || found == after)
+              << "names: " << found.size()
+              << ", result: " << (found.count(kResult) != 0 ? found.at(kResult) : "(none)");
+        }
+      }
+    }
+  }
+}
+
 TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile) {
-  const Case& inPlace = kCases[5];
+  const Case& inPlace = CaseNamed("rewrite in place, two names");
   FakeDisk clean = DiskFor(inPlace);
   const auto before = clean.Snapshot();
   RunOnce(clean, inPlace);
@@ -237,6 +365,32 @@ TEST(ResultFileTransaction, AKilledRunIsUndoneByTheNextRunOnAnotherNameOfTheFile
     }
     const auto found = disk.Snapshot();
     EXPECT_TRUE(found == before || found == FinalFiles(inPlace, DiskFor(inPlace)));
+  }
+}
+
+// A file rewritten in place is read back through ReadFormer by the cut's other threads, which may
+// still be reading when one of them fails to write: the former bytes must stay readable, whole,
+// until the result goes away, and only then be put back.
+TEST(ResultFileTransaction, AFailedWriteInPlaceLeavesTheFormerBytesReadableUntilTheEnd) {
+  for (const char* name :
+       {"rewrite in place, two names", "rewrite in place, folder takes no new file"}) {
+    SCOPED_TRACE(name);
+    const Case& c = CaseNamed(name);
+    FakeDisk disk = DiskFor(c);
+    const auto before = disk.Snapshot();
+    disk.failKind = "Write";
+    disk.failAt = -1;
+    {
+      ResultFile result(kResult, c.mode, OpsOn(disk));
+      ASSERT_TRUE(result.OverwritesInPlace());
+      result.Write(kWrites[0]);
+      disk.failAt = disk.calls["Write"] + 1;
+      EXPECT_THROW(result.Write(kWrites[1]), ports::IoError);
+      std::string former(kFormer.size(), '\0');
+      EXPECT_EQ(result.ReadFormer(0, former.data(), former.size()), kFormer.size());
+      EXPECT_EQ(former, kFormer);
+    }
+    EXPECT_EQ(disk.Snapshot(), before);
   }
 }
 
@@ -264,7 +418,7 @@ TEST(ResultFileTransaction, ASecondRunOnAHeldResultFailsAtOnceAndChangesNothing)
 }
 
 TEST(ResultFileTransaction, NewResultsMadeApartMeetAtTheCommit) {
-  FakeDisk disk = DiskFor(kCases[0]);
+  FakeDisk disk = DiskFor(CaseNamed("new result, unnamed until the commit"));
   ResultFile first(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   ResultFile second(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
   first.Write("first\r\n");
@@ -291,7 +445,7 @@ TEST(ResultFileTransaction, AFailedAppendLeavesWhatAnotherProgramAppendedAfterIt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeDisk disk = DiskFor(kCases[8]);
+    FakeDisk disk = DiskFor(CaseNamed("append"));
     // The first flush is the rollback file's, before the first byte; the second the commit's.
     disk.failKind = "Flush";
     disk.failAt = 2;
@@ -316,11 +470,12 @@ TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
     ports::ResultMode mode;
   };
   const Row rows[] = {
-      {"rewrite: the replaced target's access was copied, not the new one's", kCases[3],
-       ports::ResultMode::kRewrite},
-      {"rewrite in place: the bytes would go to a file the name no longer leads to", kCases[5],
-       ports::ResultMode::kRewrite},
-      {"append: the lines would go with the file replaced", kCases[3], ports::ResultMode::kAppend},
+      {"rewrite: the replaced target's access was copied, not the new one's",
+       CaseNamed("rewrite replaced by rename"), ports::ResultMode::kRewrite},
+      {"rewrite in place: the bytes would go to a file the name no longer leads to",
+       CaseNamed("rewrite in place, two names"), ports::ResultMode::kRewrite},
+      {"append: the lines would go with the file replaced", CaseNamed("rewrite replaced by rename"),
+       ports::ResultMode::kAppend},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -345,8 +500,8 @@ TEST(ResultFileTransaction, AResultReplacedDuringTheRunIsNotCommittedOver) {
 // result as somebody has written it since, and keeps that. Each row kills a run after its second
 // write, changes the files as a user or another program would, and runs the next run.
 TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
-  const Case& inPlace = kCases[5];
-  const Case& append = kCases[8];
+  const Case& inPlace = CaseNamed("rewrite in place, two names");
+  const Case& append = CaseNamed("append");
   struct Row {
     const char* name;
     const Case& shape;
@@ -386,7 +541,7 @@ TEST(ResultFileTransaction, AStaleJournalNeverWinsOverWhatWasWrittenSince) {
          const std::optional<FoundFile> journal =
              other.OpenFound("d/", ".out.txt.votamberlit-rollback");
          ASSERT_TRUE(journal && journal->file != kNoFile);
-         ASSERT_TRUE(other.TryLock(journal->file));
+         ASSERT_EQ(other.TryLock(journal->file), LockOutcome::kTaken);
        },
        kFormer,
        {{"d/second.txt", kFormer}}},
@@ -459,7 +614,7 @@ TEST(ResultFileTransaction, EveryNameARunMayUseTakenStopsNoRun) {
   const std::string edit = "the user's edit\r\n";
   {
     SCOPED_TRACE("a rewrite with every staging name taken");
-    FakeDisk disk = DiskFor(kCases[3]);
+    FakeDisk disk = DiskFor(CaseNamed("rewrite replaced by rename"));
     for (const char* name : {"d/.out.txt.votamberlit-new", "d/.out.txt.votamberlit-new1",
                              "d/.out.txt.votamberlit-new2", "d/.out.txt.votamberlit-new3"}) {
       disk.Make(name, "theirs")->anotherUsers = true;
@@ -477,7 +632,7 @@ TEST(ResultFileTransaction, EveryNameARunMayUseTakenStopsNoRun) {
   }
   {
     SCOPED_TRACE("former bytes to keep with every name for them taken");
-    FakeDisk disk = DiskFor(kCases[5]);
+    FakeDisk disk = DiskFor(CaseNamed("rewrite in place, two names"));
     try {
       ResultFile result(kResult, ports::ResultMode::kRewrite, OpsOn(disk));
       result.Write(kWrites[0]);

@@ -179,13 +179,13 @@ class FakeResultFileOps final : public platform::ResultFileOps {
     return platform::FileIdentity{1, found->second->id};
   }
 
-  bool TryLock(FileHandle file) override {
+  platform::LockOutcome TryLock(FileHandle file) override {
     Call("TryLock");
     const FakeDisk::Node* node = At(file).node.get();
     auto held = disk_.locks.find(node);
-    if (held != disk_.locks.end() && held->second != file) return false;
+    if (held != disk_.locks.end() && held->second != file) return platform::LockOutcome::kHeld;
     disk_.locks[node] = file;
-    return true;
+    return platform::LockOutcome::kTaken;
   }
 
   void Unlock(FileHandle file) noexcept override {

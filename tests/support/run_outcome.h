@@ -11,6 +11,7 @@
 
 #include "extraction/search_run.h"
 #include "ports/io_error.h"
+#include "support/test_ports.h"
 
 namespace support {
 
@@ -54,18 +55,12 @@ class LastTextStatusLine : public ports::StatusLine {
   std::string text_;
 };
 
-class CountingShell : public ports::Shell {
- public:
-  void Open(const std::string&) override { ++opens; }
-  int opens = 0;
-};
-
 // Runs one search with the default messages and tells how it ended; `onText` sees every status
 // text as it is set.
 inline Outcome RunCatching(const extraction::SearchSettings& settings,
                            const std::function<void(const std::string&)>& onText = {}) {
   LastTextStatusLine status(onText);
-  CountingShell shell;
+  RecordingShell shell;
   Outcome outcome;
   try {
     extraction::RunSearch(settings, extraction::StatusMessages{}, status, shell);
@@ -75,7 +70,7 @@ inline Outcome RunCatching(const extraction::SearchSettings& settings,
     outcome.message = error.what();
   }
   outcome.status = status.text();
-  outcome.shellOpens = shell.opens;
+  outcome.shellOpens = static_cast<int>(shell.opened.size());
   return outcome;
 }
 

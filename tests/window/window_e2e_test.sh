@@ -22,9 +22,9 @@ xvfb_pid=
 program_pid=
 feeder_pid=
 cleanup() {
-  [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null || true
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$feeder_pid" ]; then kill "$feeder_pid" 2>/dev/null || true; fi
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -49,7 +49,8 @@ if ! wait_for 20 test -s "$work/display"; then
   cat "$work/xvfb.log"
   exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+export DISPLAY
 
 # A copy of the program of its own, so that its program directory, and with it the result file,
 # lies in the scratch folder.

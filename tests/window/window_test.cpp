@@ -46,6 +46,8 @@
 #include <vector>
 
 #include "ports/shell.h"
+#include "support/files.h"
+#include "support/test_ports.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/field_bytes.h"
@@ -54,12 +56,8 @@
 
 namespace {
 
-class RecordingShell final : public ports::Shell {
- public:
-  void Open(const std::string& path) override { opened.push_back(path); }
-  void StartProgram(const std::string& path) override { started.push_back(path); }
-  std::vector<std::string> opened, started;
-};
+using support::ReadFile;
+using support::WriteFile;
 
 // What an error box showed; the watcher closes every box it sees so that no test waits on one.
 struct ShownBox {
@@ -86,19 +84,6 @@ class BoxWatcher {
  private:
   QTimer timer_;
 };
-
-// The tests' files are named by bytes, as the run names them, so that a name need not be UTF-8.
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  QVERIFY(file.good());
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "(missing)";
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 QString Text(const std::string& bytes) { return QString::fromUtf8(bytes); }
 
@@ -254,7 +239,7 @@ class WindowTest final : public QObject {
   TForm1& Form() { return Form(Folder()); }
 
   std::unique_ptr<QTemporaryDir> folder_;
-  RecordingShell shell_;
+  support::RecordingShell shell_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # What both end-to-end runs of the Windows program share: an X server of their own with a window
 # manager, a wine prefix proved by starting the probe, and the probe that reads the window back.
 # Sourced with `exe`, `probe` and `prefix` set; exits 77 (skipped) when a tool is missing.
+: "${exe:?}" "${probe:?}" "${prefix:?}"
 scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
 main_title='VoKolvane/VoTamberlit 1.167B'
 
@@ -31,7 +33,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 

@@ -7,6 +7,7 @@
 # cannot be made without.
 #   window_win32_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX [DISPLAY_TESTS_EXE]
 # Exits 77 (skipped) when a tool it needs is missing.
+# shellcheck disable=SC2016 # wait_for evaluates its condition, given in single quotes, each time
 set -euo pipefail
 exe=$1
 probe=$2

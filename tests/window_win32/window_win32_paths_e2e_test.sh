@@ -6,6 +6,7 @@
 #   window_win32_paths_e2e_test.sh VOTAMBERLIT_EXE WINDOW_PROBE_EXE WINE_PREFIX
 # Exits 77 (skipped) when a tool it needs is missing, or when the program still opens its files
 # through the ANSI calls, which cannot name them.
+# shellcheck disable=SC2016 # wait_for evaluates its condition, given in single quotes, each time
 set -euo pipefail
 exe=$1
 probe=$2

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "extraction/chunk_buffer.h"
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/pipeline/block_layout.h"
 #include "extraction/pipeline/line_reader.h"

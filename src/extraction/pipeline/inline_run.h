@@ -2,7 +2,7 @@
 #pragma once
 
 #include "extraction/block_cutter.h"
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/pipeline/block_layout.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "extraction/chunk_buffer.h"
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/end_of_file_mark.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/last_line_tracker.h"

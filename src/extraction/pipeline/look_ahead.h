@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 
 namespace extraction::pipeline {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string_view>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/end_of_file_mark.h"
 #include "extraction/last_line_tracker.h"
 #include "extraction/pipeline/block_layout.h"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/cut_sink.h"
 #include "extraction/pipeline/slot.h"
 #include "ports/run_progress.h"

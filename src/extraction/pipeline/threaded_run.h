@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "extraction/cut_lines.h"
+#include "extraction/cut_input.h"
 #include "extraction/cut_sink.h"
 #include "extraction/extraction_rule.h"
 #include "extraction/line_end.h"

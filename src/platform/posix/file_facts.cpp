@@ -59,9 +59,14 @@ std::optional<FoundFile> OpenFoundFile(const std::string& path) {
   FoundFile found;
   // A pipe, device or link is not opened at all: opening one may wait or do something.
   if (!S_ISREG(seen.st_mode)) return found;
-  const int fd = RetryInterrupted([&] {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
+  // Another user's file is never written, so it is never opened for writing.
+  const auto open = [&](int access) {
+    return RetryInterrupted([&] {
+      return ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    });
+  };
+  int fd = seen.st_uid == ::geteuid() ? open(O_RDWR) : -1;
+  if (fd < 0) fd = open(O_RDONLY);
   if (fd < 0) return found;
   struct stat info {};
   // The name may have been given to something else since the look.

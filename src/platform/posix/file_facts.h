@@ -17,7 +17,7 @@ bool IsAppendOnly(int fd);
 
 FileState StateFrom(const struct stat& info);
 
-// What has `path`, opened for reading without following a link or waiting; see ResultFileOps.
+// What has `path`, opened without following a link or waiting; see ResultFileOps.
 std::optional<FoundFile> OpenFoundFile(const std::string& path);
 
 }  // namespace platform

@@ -117,10 +117,11 @@ class PosixResultFileOps final : public ResultFileOps {
     return IdentityFrom(info);
   }
 
-  bool TryLock(FileHandle file) override {
-    if (RetryInterrupted([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); }) == 0) return true;
-    // Where the system keeps no locks (some network file systems), runs are not kept apart.
-    return errno != EWOULDBLOCK;
+  LockOutcome TryLock(FileHandle file) override {
+    if (RetryInterrupted([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); }) == 0) {
+      return LockOutcome::kTaken;
+    }
+    return errno == EWOULDBLOCK ? LockOutcome::kHeld : LockOutcome::kNotKept;
   }
 
   void Unlock(FileHandle file) noexcept override {

@@ -67,9 +67,15 @@ std::optional<FoundFile> OpenFoundFile(const std::string& path) {
   }
   FoundFile found;
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return found;
-  HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const auto open = [&](DWORD access) {
+    return ::CreateFileW(WidePath(path).c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  };
+  // Written only where it is the running user's (checked below); a file that refuses writing is
+  // still looked at.
+  HANDLE file = open(GENERIC_READ | GENERIC_WRITE);
+  if (file == INVALID_HANDLE_VALUE) file = open(GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) return found;
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||

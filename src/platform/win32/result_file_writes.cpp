@@ -28,17 +28,16 @@ OVERLAPPED At(unsigned long long offset) {
 
 }  // namespace
 
-bool Win32ResultFileOps::TryLock(FileHandle file) {
+LockOutcome Win32ResultFileOps::TryLock(FileHandle file) {
   OVERLAPPED at{};
   at.OffsetHigh = kLockedByteHigh;
   if (::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &at)) {
-    return true;
+    return LockOutcome::kTaken;
   }
-  // Where the file system keeps no locks (every local one and network shares keep them), a
-  // result, shared for writing, is not kept from other runs, as on POSIX; the files a run makes
-  // beside it still are, by their sharing.
-  return ::GetLastError() != ERROR_LOCK_VIOLATION;
+  // Every local file system and network shares keep locks; the files a run makes beside the
+  // result are kept apart by their sharing all the same.
+  return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockOutcome::kHeld : LockOutcome::kNotKept;
 }
 
 void Win32ResultFileOps::Unlock(FileHandle file) noexcept {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "platform/win32/handle_reads.h"
 #include "platform/win32/system_error_codes.h"
 

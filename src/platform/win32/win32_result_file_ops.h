@@ -42,7 +42,7 @@ class Win32ResultFileOps final : public ResultFileOps {
   void Remove(const std::string& folder, const std::string& name) override;
 
   // The bytes and locks of open handles (result_file_writes.cpp).
-  bool TryLock(FileHandle file) override;
+  LockOutcome TryLock(FileHandle file) override;
   void Unlock(FileHandle file) noexcept override;
   void Write(FileHandle file, std::string_view& bytes, int) override;
   void WriteAt(FileHandle file, unsigned long long offset, std::string_view bytes) override;
