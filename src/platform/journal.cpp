@@ -36,7 +36,7 @@ std::unique_ptr<JournalWriter> JournalWriter::Make(ResultFileOps& ops, const std
     }
     journal->formerLength_ = formerLength;
     journal->last_ = start;
-    journal->WriteProgress(false, 0, 0);
+    journal->WriteProgress(false, 0, 0, {});
     if (kind == JournalKind::kInPlace) ops.Flush(file);
     const std::array<char, kHeaderSize> header =
         EncodeHeader({kind, target.identity, target.incarnation, formerLength}, body.Value());
@@ -60,8 +60,9 @@ JournalWriter::JournalWriter(ResultFileOps& ops, std::string folder, std::string
 
 JournalWriter::~JournalWriter() { Close(); }
 
-void JournalWriter::NoteChanging(unsigned long long low, unsigned long long high) {
-  WriteProgress(true, low, high);
+void JournalWriter::NoteChanging(unsigned long long low, unsigned long long high,
+                                 std::string_view bytes) {
+  WriteProgress(true, low, high, bytes.substr(0, kLeadingSize));
 }
 
 void JournalWriter::NoteOwnBytes(std::string_view bytes) {
@@ -72,11 +73,12 @@ void JournalWriter::NoteOwnBytes(std::string_view bytes) {
 void JournalWriter::NoteChanged(unsigned long long written, FileState after) {
   written_ = written;
   last_ = after;
-  WriteProgress(false, 0, 0);
+  WriteProgress(false, 0, 0, {});
 }
 
 // The two slots are written in turn, so that a write torn by a kill still leaves the one before.
-void JournalWriter::WriteProgress(bool changing, unsigned long long low, unsigned long long high) {
+void JournalWriter::WriteProgress(bool changing, unsigned long long low, unsigned long long high,
+                                  std::string_view leading) {
   Progress progress;
   progress.sequence = ++sequence_;
   progress.after = last_;
@@ -86,6 +88,8 @@ void JournalWriter::WriteProgress(bool changing, unsigned long long low, unsigne
   progress.high = high;
   progress.headLength = head_.size();
   progress.headChecksum = ChecksumOf(head_.data(), head_.size());
+  progress.leadingLength = leading.size();
+  std::copy(leading.begin(), leading.end(), progress.leading.begin());
   const std::array<char, kSlotSize> bytes = EncodeProgress(progress);
   ops_.WriteAt(file_, kFirstSlot + (sequence_ % 2) * kSlotSize,
                std::string_view(bytes.data(), bytes.size()));

@@ -55,8 +55,9 @@ class JournalWriter {
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
 
-  // Before a change of the target that leaves its size between `low` and `high`.
-  void NoteChanging(unsigned long long low, unsigned long long high);
+  // Before a change of the target that leaves its size between `low` and `high`; for an append's
+  // write, `bytes` are the ones it is about to write.
+  void NoteChanging(unsigned long long low, unsigned long long high, std::string_view bytes = {});
   // The bytes an append has just written, of which the first few are noted, so that the next run
   // can tell them from another file's.
   void NoteOwnBytes(std::string_view bytes);
@@ -75,7 +76,8 @@ class JournalWriter {
 
  private:
   JournalWriter(ResultFileOps& ops, std::string folder, std::string name, FileHandle file);
-  void WriteProgress(bool changing, unsigned long long low, unsigned long long high);
+  void WriteProgress(bool changing, unsigned long long low, unsigned long long high,
+                     std::string_view leading);
 
   ResultFileOps& ops_;
   std::string folder_;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::array<char, 8> kMagic = {'V', 'o', 'T', 'j', 'r', 'n', 'l', '\0'};
 // Raised whenever the layout changes: a journal of another format is never played back.
-constexpr unsigned long long kFormatVersion = 3;
+constexpr unsigned long long kFormatVersion = 4;
 
 void PutNumber(char* at, unsigned long long value) {
   for (int i = 0; i < 8; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -77,8 +77,10 @@ std::array<char, kSlotSize> EncodeProgress(const Progress& progress) {
                                        progress.headLength,
                                        progress.headChecksum,
                                        progress.moved,
-                                       progress.movedChecksum};
+                                       progress.movedChecksum,
+                                       progress.leadingLength};
   for (std::size_t i = 0; i < std::size(fields); ++i) PutNumber(bytes.data() + 8 * i, fields[i]);
+  std::copy(progress.leading.begin(), progress.leading.end(), bytes.data() + 8 * std::size(fields));
   PutNumber(bytes.data() + kSlotSize - 8, ChecksumOf(bytes.data(), kSlotSize - 8));
   return bytes;
 }
@@ -96,7 +98,12 @@ std::optional<Progress> DecodeProgress(const char* bytes) {
   progress.headChecksum = GetNumber(bytes + 64);
   progress.moved = GetNumber(bytes + 72);
   progress.movedChecksum = GetNumber(bytes + 80);
-  if (progress.sequence == 0 || progress.headLength > kHeadSize) return std::nullopt;
+  progress.leadingLength = static_cast<std::size_t>(GetNumber(bytes + 88));
+  std::copy(bytes + 96, bytes + 96 + kLeadingSize, progress.leading.begin());
+  if (progress.sequence == 0 || progress.headLength > kHeadSize ||
+      progress.leadingLength > kLeadingSize) {
+    return std::nullopt;
+  }
   return progress;
 }
 

@@ -18,8 +18,9 @@ inline constexpr std::size_t kHeaderFields = 9;
 inline constexpr std::size_t kHeaderSize = kHeaderFields * 8;
 // A progress slot's fields: sequence, size, modified, written, changing, low, high, the length and
 // checksum of the run's first bytes, the length and checksum of another program's lines an
-// append's playback keeps in the body while it moves them, checksum.
-inline constexpr std::size_t kSlotFields = 12;
+// append's playback keeps in the body while it moves them, the length and the bytes (four fields)
+// of the front of the write under way, checksum.
+inline constexpr std::size_t kSlotFields = 17;
 inline constexpr std::size_t kSlotSize = kSlotFields * 8;
 inline constexpr std::size_t kFirstSlot = 80;
 inline constexpr std::size_t kBodyOffset = 512;
@@ -28,6 +29,9 @@ static_assert(kFirstSlot >= kHeaderSize && kFirstSlot + 2 * kSlotSize <= kBodyOf
 // How many of an append's first bytes the progress record vouches for: what tells the run's own
 // bytes from another file's after the result was replaced.
 inline constexpr std::size_t kHeadSize = 4096;
+// How much of the front of an append's write under way the progress record holds: what tells
+// bytes that write got to put after the run's known end from another program's appended there.
+inline constexpr std::size_t kLeadingSize = 32;
 
 // A 64-bit checksum taken eight bytes at a time, whatever pieces the bytes come in. It guards
 // against a torn or cut journal and a wrong one, not against a forger: nobody but the journal's
@@ -86,6 +90,9 @@ struct Progress {
   // go where the run's own bytes began.
   unsigned long long moved = 0;
   unsigned long long movedChecksum = 0;
+  // The front of the write under way, while `changing` for an append's write.
+  std::size_t leadingLength = 0;
+  std::array<char, kLeadingSize> leading{};
 };
 
 std::array<char, kSlotSize> EncodeProgress(const Progress& progress);

@@ -85,7 +85,13 @@ class FoundJournal {
   // the way of whoever wrote it since. Returns where former bytes were kept instead.
   std::optional<std::string> PlayBack(const OpenedTarget& target) {
     const FileState now = ops_.StateOf(target.file);
-    const Progress& progress = progress_;
+    Progress progress = progress_;
+    if (header_.kind == JournalKind::kAppend && progress.changing && progress.leadingLength != 0 &&
+        now.size > progress.low && !BeginsAsTheWriteUnderWay(target, progress, now.size)) {
+      // The killed write put none of its bytes after the run's known end: what is there is
+      // another program's, and the run's own bytes end where the record last knew them.
+      progress.changing = false;
+    }
     const bool asLeft = now == progress.after || (progress.changing && now.size >= progress.low &&
                                                   now.size <= progress.high);
     const unsigned long long former = header_.formerLength;
@@ -193,6 +199,28 @@ class FoundJournal {
   // A playback is idempotent: once noted as a change under way that leaves the target's size
   // between `low` and `high`, the next run plays it back again whatever the playback got to.
   // Flushed, as the playback's own writes are.
+  // Whether the bytes after the end the record last knew begin as the write under way began: a
+  // kill in that write may have left any front of its bytes there, and another program appending
+  // after the kill puts its own bytes there instead.
+  bool BeginsAsTheWriteUnderWay(const OpenedTarget& target, const Progress& progress,
+                                unsigned long long size) {
+    FileHandle reader = ops_.OpenFormer(target.folder + target.name, target);
+    if (reader == kNoFile) return true;
+    std::array<char, kLeadingSize> there{};
+    const std::size_t length = static_cast<std::size_t>(
+        std::min<unsigned long long>(progress.leadingLength, size - progress.low));
+    std::size_t got = 0;
+    try {
+      got = ops_.ReadAt(reader, progress.low, there.data(), length);
+    } catch (...) {
+      ops_.CloseQuietly(reader);
+      throw;
+    }
+    ops_.CloseQuietly(reader);
+    return got == length && std::equal(there.begin(), there.begin() + static_cast<long>(length),
+                                       progress.leading.begin());
+  }
+
   void NotePlayback(const FileState& now, unsigned long long low, unsigned long long high) {
     WriteNoted(progress_, now, low, high);
   }
@@ -204,6 +232,7 @@ class FoundJournal {
     noted.changing = true;
     noted.low = low;
     noted.high = high;
+    noted.leadingLength = 0;
     const std::array<char, kSlotSize> bytes = EncodeProgress(noted);
     ops_.WriteAt(file_, kFirstSlot + (noted.sequence % 2) * kSlotSize,
                  std::string_view(bytes.data(), bytes.size()));

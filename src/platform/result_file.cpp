@@ -71,7 +71,8 @@ void ResultFile::Target::WriteTracked(std::string_view& bytes, int timeoutMs, bo
   if (journal_) {
     const unsigned long long size = journal_->LastState().size;
     const unsigned long long end = kind_ == Kind::kAppended ? size + before : written_ + before;
-    journal_->NoteChanging(size, std::max(size, end));
+    journal_->NoteChanging(size, std::max(size, end),
+                           kind_ == Kind::kAppended ? bytes : std::string_view{});
   }
   try {
     ops_->Write(out_, bytes, timeoutMs);

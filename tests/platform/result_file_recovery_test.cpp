@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,52 @@ TEST_F(ResultFileRecoveryTest, AKilledRunIsUndoneOnlyOverTheStateItLeft) {
 // Another file moved over the result's name after the kill (`mv new report.txt`): the killed run's
 // file lives on under its second name, and its journal is the one way back for it. The next run on
 // the moved file must leave the journal for the run on that second name.
+// A run killed inside an append's write: the write may have put any front of its bytes after the
+// run's known end, or none, and another program may append after the kill. The file size limit
+// kills the run (SIGXFSZ) at a write that starts at the limit, after it has written up to it.
+TEST_F(ResultFileRecoveryTest, AnAppendKilledInsideAWriteKeepsWhatAnotherProgramAppended) {
+  const std::string first(3000, 'a');
+  const std::string next = std::string(5000, 'b') + "\r\n";
+  struct Row {
+    const char* name;
+    std::size_t reached;  // bytes of the killed write that reached the file
+    std::string theirs;   // appended by another program after the kill
+  };
+  const Row rows[] = {
+      {"none of the write, nobody else", 0, ""},
+      {"none of the write, then another program's line", 0, "theirs\r\n"},
+      {"part of the write, nobody else", 100, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path folder = NewFolder();
+    const fs::path result = folder / "report.txt";
+    WriteFile(result, kFormer);
+    const int status = InChild([&] {
+      try {
+        ResultFile file(result.string(), ports::ResultMode::kAppend);
+        file.Write(first);
+        const rlim_t limit = kFormer.size() + first.size() + row.reached;
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        // The tools take the limit as a full disk; a kill is what this row is about.
+        ::signal(SIGXFSZ, SIG_DFL);
+        file.Write(next);
+      } catch (const ports::IoError&) {
+      }
+      return 1;
+    });
+    ASSERT_EQ(status, 128 + SIGXFSZ);
+    ASSERT_EQ(fs::file_size(result), kFormer.size() + first.size() + row.reached);
+    if (!row.theirs.empty()) {
+      std::ofstream(result, std::ios::binary | std::ios::app) << row.theirs;
+    }
+    EXPECT_EQ(NextRun(result), std::vector<std::string>{});
+    EXPECT_EQ(FolderContents(folder),
+              (std::map<std::string, std::string>{{"report.txt", kFormer + row.theirs}}));
+  }
+}
+
 TEST_F(ResultFileRecoveryTest, AFileMovedOverTheResultLeavesTheJournalOfItsOtherName) {
   for (const ports::ResultMode mode : {ports::ResultMode::kRewrite, ports::ResultMode::kAppend}) {
     SCOPED_TRACE(mode == ports::ResultMode::kAppend ? "append" : "rewrite in place");
